@@ -1,0 +1,15 @@
+#pragma once
+
+#include "CoreTypes.h"
+#include "Templates/TypeHash.h"
+#include "Templates/Pair.h"
+#include "Containers/Array.h"
+#include "Containers/Set.h"
+#include "Containers/Map.h"
+#include "Containers/String.h"
+#include "Misc/Optional.h"
+#include "Misc/Char.h"
+#include "Misc/Name.h"
+#include "Internationalization/Text.h"
+#include "Math/IntPoint.h"
+#include "Reflection/EnumInfo.h"

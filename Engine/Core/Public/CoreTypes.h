@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using uint8 = std::uint8_t;
+using uint16 = std::uint16_t;
+using uint32 = std::uint32_t;
+using uint64 = std::uint64_t;
+using int8 = std::int8_t;
+using int16 = std::int16_t;
+using int32 = std::int32_t;
+using int64 = std::int64_t;
+using SIZE_T = std::size_t;
+
+// One UTF-16 code unit. Grid cells, link letters and every string of the engine use it.
+using TCHAR = char16_t;
+using ANSICHAR = char;
+using UTF8CHAR = char;
+
+#define TEXT_PASTE(x) u##x
+#define TEXT(x) TEXT_PASTE(x)
+
+#define INDEX_NONE (-1)
+
+// Reflection markers. The engine's reflection is hand-written where it is needed; the markers
+// document intent and expand to nothing.
+#define UENUM(...)
+#define USTRUCT(...)
+#define UCLASS(...)
+#define UPROPERTY(...)
+#define UFUNCTION(...)
+#define GENERATED_BODY()
+#define GENERATED_USTRUCT_BODY()

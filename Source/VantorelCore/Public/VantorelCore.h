@@ -1,0 +1,7 @@
+#pragma once
+
+#include "EchoLevel.h"
+#include "EchoLevelDef.h"
+#include "EchoLoop.h"
+#include "EchoRun.h"
+#include "EchoTypes.h"
