@@ -56,7 +56,8 @@ uint64 AsUnsigned(const FArg& Arg)
 {
 	switch (Arg.Kind)
 	{
-	case FArg::EKind::Signed: return static_cast<uint64>(Arg.Signed);
+	case FArg::EKind::Signed:
+		return Arg.SignedBytes < sizeof(int64) ? static_cast<uint64>(static_cast<uint32>(Arg.Signed)) : static_cast<uint64>(Arg.Signed);
 	case FArg::EKind::Unsigned: return Arg.Unsigned;
 	case FArg::EKind::Float: return static_cast<uint64>(Arg.Float);
 	default: return 0;

@@ -5,7 +5,9 @@
 #include "Templates/TypeHash.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -139,6 +141,15 @@ public:
 	}
 	int32 Remove(const ElementType& Item)
 	{
+		if constexpr (std::is_copy_constructible_v<ElementType>)
+		{
+			// Item may be one of our elements, which the removal moves over: compare against a copy.
+			if (std::less_equal<>()(Data.data(), &Item) && std::less<>()(&Item, Data.data() + Data.size()))
+			{
+				const ElementType Copy = Item;
+				return Remove(Copy);
+			}
+		}
 		const size_t Before = Data.size();
 		Data.erase(std::remove(Data.begin(), Data.end(), Item), Data.end());
 		return static_cast<int32>(Before - Data.size());

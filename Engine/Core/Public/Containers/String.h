@@ -45,6 +45,8 @@ struct FArg
 		Pointer,
 	};
 	EKind Kind = EKind::Signed;
+	// Size of a signed integer argument: %u, %x and %o read anything narrower as a 32-bit int, as C does.
+	uint8 SignedBytes = 8;
 	int64 Signed = 0;
 	uint64 Unsigned = 0;
 	double Float = 0.0;
@@ -71,11 +73,13 @@ FArg MakeArg(const T& Value)
 	else if constexpr (std::is_enum_v<D>)
 	{
 		Arg.Kind = FArg::EKind::Signed;
+		Arg.SignedBytes = sizeof(D);
 		Arg.Signed = static_cast<int64>(Value);
 	}
 	else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>)
 	{
 		Arg.Kind = FArg::EKind::Signed;
+		Arg.SignedBytes = sizeof(D);
 		Arg.Signed = static_cast<int64>(Value);
 	}
 	else if constexpr (std::is_integral_v<D>)

@@ -29,8 +29,20 @@ private:
 template <typename EnumType>
 const FEnumInfo* StaticEnum();
 
+// True for enums registered with VANTOREL_REFLECT_ENUM.
+template <typename EnumType>
+struct TIsReflectedEnum
+{
+	static constexpr bool Value = false;
+};
+
 // Registers an enum whose enumerators count from 0 in the order given.
 #define VANTOREL_REFLECT_ENUM(EnumType, ...)                                                      \
+	template <>                                                                                    \
+	struct TIsReflectedEnum<EnumType>                                                              \
+	{                                                                                              \
+		static constexpr bool Value = true;                                                        \
+	};                                                                                             \
 	template <>                                                                                    \
 	inline const FEnumInfo* StaticEnum<EnumType>()                                                 \
 	{                                                                                              \

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+
+// A callable value. Copies copy the captured state; destroying it releases the captures.
+template <typename Signature>
+class TFunction : public std::function<Signature>
+{
+public:
+	using std::function<Signature>::function;
+	TFunction() = default;
+
+	bool IsSet() const { return static_cast<bool>(*this); }
+	void Reset() { *this = nullptr; }
+};
+
+template <typename Signature>
+using TUniqueFunction = TFunction<Signature>;
