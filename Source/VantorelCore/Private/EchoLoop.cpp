@@ -1,5 +1,7 @@
 #include "EchoLoop.h"
 
+#include "EchoMoves.h"
+
 FEchoRun InitRun(const FEchoLevel& Level)
 {
 	FEchoRun Run;
@@ -40,10 +42,10 @@ TArray<FEchoPreview> PreviewEchoes(const FEchoLevel& Level, const FEchoRun& Run)
 		return Previews;
 	}
 
-	// The player's action never changes what an echo does, so a Wait turn forecasts them all.
-	FEchoRun Next = Run;
-	Step(Level, Next, EEchoAction::Wait);
-
+	// The player's action never changes what an echo does, so only the echo half of a turn
+	// is played here.
+	EchoMoves::TSmallList<EchoMoves::FEchoMove, EchoMoves::InlineFigures> Moves(Run.Echoes.Num());
+	EchoMoves::MoveFigures(Level, Run, nullptr, &Moves[0], nullptr);
 	for (int32 Index = 0; Index < Run.Echoes.Num(); ++Index)
 	{
 		const TOptional<FIntPoint>& Echo = Run.Echoes[Index];
@@ -53,12 +55,12 @@ TArray<FEchoPreview> PreviewEchoes(const FEchoLevel& Level, const FEchoRun& Run)
 		}
 		FEchoPreview& Preview = Previews[Index];
 		Preview.bActive = true;
-		if (Run.Recordings.IsValidIndex(Index) && Run.Tick >= 0 && Run.Tick < Run.Recordings[Index].Num())
+		Preview.NextAction = EchoMoves::RecordedAction(Run, Index);
+		if (!Moves[Index].bOnSpikes)
 		{
-			Preview.NextAction = Run.Recordings[Index][Run.Tick];
+			Preview.NextPos = Moves[Index].Cell;
 		}
-		Preview.NextPos = Next.Echoes[Index];
-		Preview.bBlocked = Preview.NextAction != EEchoAction::Wait && Preview.NextPos.IsSet() && Preview.NextPos.GetValue() == Echo.GetValue();
+		Preview.bBlocked = Preview.NextAction != EEchoAction::Wait && Preview.NextPos.IsSet() && Moves[Index].Cell == Echo.GetValue();
 	}
 	return Previews;
 }
