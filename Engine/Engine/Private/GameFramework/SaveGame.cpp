@@ -1,0 +1,7 @@
+#include "GameFramework/SaveGame.h"
+
+#include "UObject/PropertyJson.h"
+
+IMPLEMENT_CLASS(USaveGame)
+{
+}

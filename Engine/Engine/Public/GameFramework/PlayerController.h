@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Camera/PlayerCameraManager.h"
+#include "GameFramework/Controller.h"
+
+class AHUD;
+class UInputComponent;
+class ULocalPlayer;
+
+// The local player's controller: its view target and camera manager, its input component, its
+// HUD, and the per-frame PlayerTick.
+class APlayerController : public AController
+{
+	DECLARE_CLASS(APlayerController, AController)
+
+public:
+	APlayerController();
+
+	// The class of input component SetupInputComponent makes (input modules set their own).
+	static UClass* DefaultInputComponentClass;
+	// Runs the player's input each frame before PlayerTick's own work (set by the input module).
+	static TFunction<void(APlayerController&, float)> InputProcessor;
+
+	void BeginPlay() override;
+	void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
+	void TickActor(float DeltaTime, ELevelTick TickType, FActorTickFunction& ThisTickFunction) override;
+
+	// Makes InputComponent (once). The framework calls it when the player is set.
+	virtual void SetupInputComponent();
+	// Each frame, before Tick: the base processes input.
+	virtual void PlayerTick(float DeltaTime);
+
+	void SetPlayer(ULocalPlayer* InPlayer);
+	ULocalPlayer* GetLocalPlayer() const { return Player.Get(); }
+	bool IsLocalController() const override { return Player.Get() != nullptr; }
+	bool IsLocalPlayerController() const { return IsLocalController(); }
+
+	AActor* GetViewTarget() const;
+	virtual void SetViewTarget(AActor* NewViewTarget, FViewTargetTransitionParams TransitionParams = FViewTargetTransitionParams());
+	void SetViewTargetWithBlend(AActor* NewViewTarget, float BlendTime = 0.f, EViewTargetBlendFunction BlendFunc = VTBlend_Linear,
+		float BlendExp = 0.f, bool bLockOutgoing = false);
+
+	AHUD* GetHUD() const { return MyHUD.Get(); }
+	// Spawns a HUD of the class for this controller, replacing any earlier one.
+	void ClientSetHUD(TSubclassOf<AHUD> NewHUDClass);
+
+	// The viewport's size in pixels; (0, 0) without one.
+	void GetViewportSize(int32& SizeX, int32& SizeY) const;
+
+	TObjectPtr<APlayerCameraManager> PlayerCameraManager;
+	TObjectPtr<UInputComponent> InputComponent;
+	bool bShowMouseCursor = false;
+
+private:
+	TObjectPtr<AHUD> MyHUD;
+	TObjectPtr<ULocalPlayer> Player;
+};

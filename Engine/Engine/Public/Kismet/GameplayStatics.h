@@ -1,0 +1,44 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "GameFramework/SaveGame.h"
+#include "UObject/Class.h"
+#include "UObject/Object.h"
+
+// Engine services called as static functions.
+//
+// Save games. One file per slot and user:
+//   folder: $VANTOREL_SAVE_DIR when set (tests), else $XDG_DATA_HOME/Vantorel/SaveGames (an
+//           absolute $XDG_DATA_HOME only), else ~/.local/share/Vantorel/SaveGames
+//   file:   "<Slot>.sav" for user 0, "<Slot>_<User>.sav" for the others
+// The file is JSON:
+//   { "Format": "SaveGame", "Version": 1, "Class": "UMySaveGame",
+//     "Properties": { ...every reflected property that is not CPF_Transient... } }
+// It is written atomically: a temporary file in the same folder, flushed to disk, then renamed
+// over the slot, so a crash leaves the old save or the new one, never half of one.
+// A slot name is a name, not a path: empty names and names with '/', '\', "..", or control
+// characters (NUL included), names over 200 bytes, and negative user indices are refused (false
+// or null) rather than turned into file names.
+class UGameplayStatics : public UObject
+{
+	DECLARE_CLASS(UGameplayStatics, UObject)
+public:
+	static bool DoesSaveGameExist(const FString& SlotName, const int32 UserIndex);
+	// A new object of the class stored in the slot, with its stored values; properties the file
+	// lacks keep their defaults and stored ones the class no longer has are skipped. Null when
+	// the slot is missing (silently), or unreadable, corrupt, truncated, of an unknown class or
+	// holding a value of the wrong type (said once on stderr, with the file and the reason).
+	static USaveGame* LoadGameFromSlot(const FString& SlotName, const int32 UserIndex);
+	// A new object with the class defaults; nothing is written. Null for a null class.
+	static USaveGame* CreateSaveGameObject(TSubclassOf<USaveGame> SaveGameClass);
+	// Synchronous. False (and said on stderr) when the object is null, the name is refused or
+	// the file cannot be written; the slot then holds what it held before.
+	static bool SaveGameToSlot(USaveGame* SaveGameObject, const FString& SlotName, const int32 UserIndex);
+	// True when a file was removed.
+	static bool DeleteGameInSlot(const FString& SlotName, const int32 UserIndex);
+
+	static bool IsValidSaveSlotName(const FString& SlotName);
+	static FString GetSaveGameDirectory();
+	// Empty when the name or the user index is refused.
+	static FString GetSaveGameFilePath(const FString& SlotName, const int32 UserIndex);
+};
