@@ -5,6 +5,10 @@
 #include "UObject/Class.h"
 #include "UObject/Object.h"
 
+class AActor;
+class USoundBase;
+class USoundConcurrency;
+
 // Engine services called as static functions.
 //
 // Save games. One file per slot and user:
@@ -41,4 +45,12 @@ public:
 	static FString GetSaveGameDirectory();
 	// Empty when the name or the user index is refused.
 	static FString GetSaveGameFilePath(const FString& SlotName, const int32 UserIndex);
+
+	// Plays the sound once, non-spatial, on the process audio device (the Audio module defines
+	// this; link it to call it). Several plays overlap. Volume and pitch multiply the sound's own;
+	// StartTime skips that many seconds. A null sound plays nothing and is not recorded; every
+	// other call is recorded in FSoundPlaybackLog. Concurrency and owner are ignored, and every
+	// 2D sound plays while the game is paused.
+	static void PlaySound2D(const UObject* WorldContextObject, USoundBase* Sound, float VolumeMultiplier = 1.f, float PitchMultiplier = 1.f,
+		float StartTime = 0.f, USoundConcurrency* ConcurrencySettings = nullptr, const AActor* OwningActor = nullptr, bool bIsUISound = true);
 };

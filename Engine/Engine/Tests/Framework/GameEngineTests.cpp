@@ -11,6 +11,8 @@
 #include "UObject/AssetLoading.h"
 #include "UObject/PropertyJson.h"
 #include "UObject/UObjectArray.h"
+#include "Delegates/Delegate.h"
+#include "TimerManager.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,51 @@ public:
 	FString Label;
 	TObjectPtr<AMapTestActor> Friend;
 	int32 Ticks = 0;
+};
+
+DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(FPulseSignature, int32, Count);
+
+// Ticks, runs a looping and a next-tick timer, broadcasts to listeners bound by name, and makes
+// and destroys a component at run time.
+class APulseActor : public AActor
+{
+	DECLARE_CLASS(APulseActor, AActor)
+public:
+	APulseActor()
+	{
+		PrimaryActorTick.bCanEverTick = true;
+		SetRootComponent(CreateDefaultSubobject<USceneComponent>(TEXT("Root")));
+	}
+	void BeginPlay() override
+	{
+		Super::BeginPlay();
+		GetWorldTimerManager().SetTimer(PulseTimer, this, &APulseActor::Pulse, 0.05f, true);
+		GetWorldTimerManager().SetTimerForNextTick([this] { Journal().Add(FString::Printf(TEXT("next tick after %d ticks"), Ticks)); });
+	}
+	void Tick(float DeltaSeconds) override
+	{
+		Super::Tick(DeltaSeconds);
+		++Ticks;
+	}
+	void Pulse()
+	{
+		++Pulses;
+		Journal().Add(FString::Printf(TEXT("pulse %d at tick %d"), Pulses, Ticks));
+		OnPulse.Broadcast(Pulses);
+	}
+
+	FPulseSignature OnPulse;
+	FTimerHandle PulseTimer;
+	int32 Ticks = 0;
+	int32 Pulses = 0;
+};
+
+class APulseListener : public AActor
+{
+	DECLARE_CLASS(APulseListener, AActor)
+public:
+	void HandlePulse(int32 Count) { Heard.Add(Count); }
+	TArray<int32> Heard;
 };
 
 class ANoPawnGameMode : public AGameModeBase
@@ -104,6 +151,75 @@ IMPLEMENT_CLASS(AMapTestActor)
 
 IMPLEMENT_CLASS(ANoPawnGameMode)
 {
+}
+
+IMPLEMENT_CLASS(APulseActor)
+{
+}
+
+IMPLEMENT_CLASS(APulseListener)
+{
+}
+
+TEST(GameEngine, HeadlessMapRunsTimersDelegatesAndFreesWhatIsDestroyed)
+{
+	TempContent Content;
+	Content.Write("Maps/Pulse.json", R"({"GameMode": "ANoPawnGameMode", "Actors": [{"Class": "APulseActor"}, {"Class": "APulseListener"}, {"Class": "APulseListener"}]})");
+	Journal().Reset();
+	UGameEngine* Engine = NewObject<UGameEngine>();
+	ASSERT_TRUE(Engine->Start(FString(TEXT("/Game/Maps/Pulse.Pulse"))));
+	UWorld* World = Engine->GetWorld();
+	TArray<APulseActor*> Pulsers;
+	World->GetActorsOfClass(Pulsers);
+	TArray<APulseListener*> Listeners;
+	World->GetActorsOfClass(Listeners);
+	ASSERT_EQ(Pulsers.Num(), 1);
+	ASSERT_EQ(Listeners.Num(), 2);
+	APulseActor* Pulser = Pulsers[0];
+	for (APulseListener* Listener : Listeners)
+	{
+		Pulser->OnPulse.AddDynamic(Listener, &APulseListener::HandlePulse);
+	}
+
+	// Timers run before the other actors' ticks: a 0.05 s timer at 60 Hz fires in frame 3 (the
+	// clock reaches 0.05 there), seen by the actor before its third tick.
+	for (int32 Frame = 0; Frame < 6; ++Frame)
+	{
+		Engine->Tick(1.f / 60.f);
+	}
+	EXPECT_EQ(Journal(), (TArray<FString>{FString(TEXT("next tick after 0 ticks")), FString(TEXT("pulse 1 at tick 2")), FString(TEXT("pulse 2 at tick 5"))}));
+	EXPECT_EQ(Listeners[0]->Heard, (TArray<int32>{1, 2}));
+
+	// Removing one binding by name leaves the other; a destroyed listener hears nothing.
+	Pulser->OnPulse.RemoveDynamic(Listeners[0], &APulseListener::HandlePulse);
+	TWeakObjectPtr<APulseListener> Gone = Listeners[1];
+	TObjectPtr<APulseListener> Held = Listeners[1];
+	Listeners[1]->Destroy();
+	for (int32 Frame = 0; Frame < 3; ++Frame)
+	{
+		Engine->Tick(1.f / 60.f);
+	}
+	EXPECT_EQ(Pulser->Pulses, 3);
+	EXPECT_EQ(Listeners[0]->Heard, (TArray<int32>{1, 2}));
+	EXPECT_FALSE(Gone.IsValid());
+	EXPECT_NE(Held.Get(), nullptr) << "kept until the next collection";
+
+	// A component made at run time joins the actor; destroyed, it is freed by the collection.
+	USceneComponent* Part = NewObject<USceneComponent>(Pulser, NAME_None, RF_Transient);
+	Part->SetupAttachment(Pulser->GetRootComponent());
+	Part->RegisterComponent();
+	EXPECT_TRUE(Pulser->GetComponents().Contains(Part));
+	TWeakObjectPtr<USceneComponent> WeakPart = Part;
+	Part->DestroyComponent();
+	EXPECT_FALSE(Pulser->GetComponents().Contains(Part));
+
+	const int32 Before = FUObjectArray::Get().GetObjectCount();
+	EXPECT_GE(CollectGarbage(), 2);
+	EXPECT_LT(FUObjectArray::Get().GetObjectCount(), Before);
+	EXPECT_EQ(Held.Get(), nullptr);
+	EXPECT_EQ(WeakPart.Get(true), nullptr);
+	Engine->Tick(1.f / 60.f);
+	Engine->Shutdown();
 }
 
 TEST(GameEngine, MapPlacesActorsWithPropertiesThenBeginsPlay)
