@@ -1,5 +1,7 @@
 #include "LaunchEngine.h"
 
+#include "PlatformWindow.h"
+
 #include "Engine/GameEngine.h"
 #include "Engine/AssetImport.h"
 #include "HAL/IConsoleManager.h"
@@ -20,6 +22,8 @@ struct FLaunchOptions
 	bool bHeadless = false;
 	int32 Frames = -1;
 	float FixedStep = 0.f;
+	FString Screenshot;
+	FPlatformWindowSettings Window;
 };
 
 FLaunchOptions ReadOptions(const FLaunchSettings& Settings)
@@ -31,6 +35,21 @@ FLaunchOptions ReadOptions(const FLaunchSettings& Settings)
 	Options.bHeadless = FParse::Param(CommandLine, TEXT("headless"));
 	FParse::Value(CommandLine, TEXT("frames="), Options.Frames);
 	FParse::Value(CommandLine, TEXT("fixedstep="), Options.FixedStep);
+	if (FParse::Value(CommandLine, TEXT("screenshot="), Options.Screenshot) && Options.Frames < 0)
+	{
+		Options.Frames = 5;
+	}
+	Options.Window.bFullscreen = FParse::Param(CommandLine, TEXT("fullscreen")) && !FParse::Param(CommandLine, TEXT("windowed"));
+	int32 ResX = 0;
+	int32 ResY = 0;
+	if (FParse::Value(CommandLine, TEXT("resx="), ResX) && ResX > 0)
+	{
+		Options.Window.Size.X = ResX;
+	}
+	if (FParse::Value(CommandLine, TEXT("resy="), ResY) && ResY > 0)
+	{
+		Options.Window.Size.Y = ResY;
+	}
 	if (Options.bHeadless && Options.FixedStep <= 0.f)
 	{
 		Options.FixedStep = 1.f / 60.f;
@@ -51,13 +70,57 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 	const FLaunchOptions Options = ReadOptions(Settings);
 	RegisterEngineBuiltinAssets();
 
+	FPlatformWindow Window;
+	if (!Options.bHeadless)
+	{
+		FString Error;
+		if (!Window.Open(Options.Window, Error))
+		{
+			std::fprintf(stderr, "Vantorel: no window (%s); running headless\n", Error.ToUTF8().c_str());
+		}
+	}
+	if (!Window.IsOpen() && !Options.Screenshot.IsEmpty())
+	{
+		std::fprintf(stderr, "Vantorel: -screenshot needs a window; no screenshot is taken\n");
+	}
+
 	UGameEngine* Engine = NewObject<UGameEngine>(nullptr, FName(TEXT("GameEngine")));
 	Engine->AddToRoot();
-	if (!Engine->Start(Options.Map))
+	const FIntPoint ViewportSize = Window.IsOpen() ? Window.GetDrawableSize() : Options.Window.Size;
+	if (!Engine->Start(Options.Map, ViewportSize))
 	{
 		std::fprintf(stderr, "Vantorel: could not start the map %s\n", Options.Map.ToUTF8().c_str());
 		Engine->Shutdown();
 		return 1;
+	}
+
+	int32 ExitCode = 0;
+	if (Window.IsOpen())
+	{
+		Engine->BeginFrameHooks.Add([&Window](UGameEngine& Frame, float)
+		{
+			Window.PumpEvents(Frame);
+		});
+		Engine->EndFrameHooks.Add([&Window](UGameEngine&, float)
+		{
+			Window.Clear(GetWindowClearColor());
+		});
+		// The scene and the HUD draw between the clear and the present.
+		Engine->EndFrameHooks.Add([&Window, &Options, &ExitCode](UGameEngine& Frame, float)
+		{
+			if (!Options.Screenshot.IsEmpty() && Frame.GetFrameNumber() >= static_cast<uint64>(Options.Frames))
+			{
+				TArray<uint8> Pixels;
+				FIntPoint Size;
+				if (!Window.ReadBackBuffer(Pixels, Size) || !WritePNG(Options.Screenshot, Size, Pixels))
+				{
+					std::fprintf(stderr, "Vantorel: could not write the screenshot %s\n", Options.Screenshot.ToUTF8().c_str());
+					ExitCode = 1;
+				}
+				Frame.RequestQuit();
+			}
+			Window.Swap();
+		});
 	}
 
 	using FClock = std::chrono::steady_clock;
@@ -83,8 +146,11 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 		++Frame;
 	}
 	Engine->Shutdown();
+	Engine->BeginFrameHooks.Empty();
+	Engine->EndFrameHooks.Empty();
 	Engine->RemoveFromRoot();
 	Engine->MarkAsGarbage();
 	CollectGarbage();
-	return 0;
+	Window.Close();
+	return ExitCode;
 }
