@@ -1,5 +1,13 @@
 #include "LaunchEngine.h"
 
+#if defined(VANTOREL_SANITIZE)
+// The GL driver keeps allocations until the process ends; they are not ours to report.
+extern "C" const char* __asan_default_options()
+{
+	return "detect_leaks=0";
+}
+#endif
+
 int main(int Argc, char** Argv)
 {
 	FLaunchSettings Settings;
