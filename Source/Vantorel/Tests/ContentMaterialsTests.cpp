@@ -7,8 +7,11 @@
 #include "Misc/EngineReport.h"
 #include "UObject/AssetLoading.h"
 #include "UObject/UObjectGlobals.h"
+#include "ShippedContent.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cmath>
 #include <cstdlib>
@@ -45,44 +48,15 @@ const FShippedMaterial ShippedMaterials[] = {
 		{TEXT("Width"), TEXT("Opacity")}},
 };
 
-FString ShippedContentDir()
-{
-	if (const char* FromEnvironment = std::getenv("VANTOREL_CONTENT_DIR"); FromEnvironment && *FromEnvironment)
-	{
-		return FString::FromUTF8(FromEnvironment);
-	}
-	// Source/Vantorel/Tests/ -> the repository's Content.
-	const std::filesystem::path Root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-	return FString::FromUTF8((Root / "Content").string());
-}
-
 class ContentMaterialsTest : public ::testing::TestWithParam<FShippedMaterial>
 {
 protected:
-	void SetUp() override
-	{
-		Previous = GetContentDir();
-		SetContentDir(ShippedContentDir());
-	}
-	void TearDown() override
-	{
-		SetContentDir(Previous);
-		CollectGarbage();
-	}
+	void SetUp() override { Content.emplace(); }
+	void TearDown() override { Content.reset(); }
 
-	// Loads with reports on, so that a missing or malformed file fails the test with its reason.
-	UMaterialInterface* Load(const TCHAR* Path)
-	{
-		FScopedEngineReportCapture Capture;
-		UMaterialInterface* Loaded = LoadObject<UMaterialInterface>(nullptr, Path);
-		for (const FString& Report : Capture.GetReports())
-		{
-			ADD_FAILURE() << "report while loading " << FString(Path) << ": " << Report;
-		}
-		return Loaded;
-	}
+	static UMaterialInterface* Load(const TCHAR* Path) { return Cast<UMaterialInterface>(LoadShippedAsset(UMaterialInterface::StaticClass(), FString(Path))); }
 
-	FString Previous;
+	std::optional<FShippedContentScope> Content;
 };
 
 TEST_P(ContentMaterialsTest, LoadsWithItsShadingModel)
@@ -167,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ContentMaterialsTest, ::testing::ValuesIn(Ship
 // An override the parent does not declare is stored but never drawn.
 TEST(ContentMaterials, InstanceOverridesAreDeclaredByTheirParent)
 {
-	const FString Previous = GetContentDir();
-	SetContentDir(ShippedContentDir());
+	const FShippedContentScope Content;
 	for (const FShippedMaterial& Case : ShippedMaterials)
 	{
 		const UMaterialInstance* Instance = Cast<UMaterialInstance>(LoadObject<UMaterialInterface>(nullptr, Case.Path));
@@ -189,6 +162,5 @@ TEST(ContentMaterials, InstanceOverridesAreDeclaredByTheirParent)
 			EXPECT_TRUE(Base->HasScalarParameter(Override.ParameterName)) << FString(Case.Path) << ": " << Override.ParameterName;
 		}
 	}
-	SetContentDir(Previous);
 }
 } // namespace

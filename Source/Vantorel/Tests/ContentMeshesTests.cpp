@@ -7,8 +7,11 @@
 #include "Misc/EngineReport.h"
 #include "UObject/AssetLoading.h"
 #include "UObject/UObjectGlobals.h"
+#include "ShippedContent.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cmath>
 #include <cstdio>
@@ -43,16 +46,6 @@ const FShippedMesh ShippedMeshes[] = {
 };
 
 constexpr double SizeTolerance = 0.01;
-
-std::filesystem::path ShippedContentPath()
-{
-	if (const char* FromEnvironment = std::getenv("VANTOREL_CONTENT_DIR"); FromEnvironment && *FromEnvironment)
-	{
-		return std::filesystem::path(FromEnvironment);
-	}
-	// Source/Vantorel/Tests/ -> the repository's Content.
-	return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "Content";
-}
 
 // Corners that coincide get one id, so that seams between faces with their own vertices count
 // as shared edges.
@@ -121,31 +114,12 @@ FVector FaceNormal(const FMeshGeometry& Geometry, int32 Index)
 class ContentMeshesTest : public ::testing::TestWithParam<FShippedMesh>
 {
 protected:
-	void SetUp() override
-	{
-		RegisterEngineBuiltinAssets();
-		Previous = GetContentDir();
-		SetContentDir(FString::FromUTF8(ShippedContentPath().string()));
-	}
-	void TearDown() override
-	{
-		SetContentDir(Previous);
-		CollectGarbage();
-	}
+	void SetUp() override { Content.emplace(); }
+	void TearDown() override { Content.reset(); }
 
-	// Loads with reports on, so that a missing or malformed file fails the test with its reason.
-	static UStaticMesh* Load(const FString& Path)
-	{
-		FScopedEngineReportCapture Capture;
-		UStaticMesh* Loaded = Cast<UStaticMesh>(StaticLoadObject(UStaticMesh::StaticClass(), nullptr, *Path, nullptr, LOAD_None));
-		for (const FString& Report : Capture.GetReports())
-		{
-			ADD_FAILURE() << "report while loading " << Path << ": " << Report;
-		}
-		return Loaded;
-	}
+	static UStaticMesh* Load(const FString& Path) { return Cast<UStaticMesh>(LoadShippedAsset(UStaticMesh::StaticClass(), Path)); }
 
-	FString Previous;
+	std::optional<FShippedContentScope> Content;
 };
 
 TEST_P(ContentMeshesTest, HasItsSizeCentredOnThePivot)
@@ -254,9 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ContentMeshesTest, ::testing::ValuesIn(Shipped
 // its name says.
 TEST(ContentMeshes, EveryRoundedBoxIsTheSizeOfItsName)
 {
-	RegisterEngineBuiltinAssets();
-	const FString Previous = GetContentDir();
-	SetContentDir(FString::FromUTF8(ShippedContentPath().string()));
+	const FShippedContentScope Content;
 	const std::filesystem::path Folder = ShippedContentPath() / "Vantorel" / "Graybox" / "Rounded";
 	ASSERT_TRUE(std::filesystem::is_directory(Folder)) << Folder.string();
 
@@ -285,6 +257,5 @@ TEST(ContentMeshes, EveryRoundedBoxIsTheSizeOfItsName)
 		++Checked;
 	}
 	EXPECT_GE(Checked, static_cast<int32>(std::size(ShippedMeshes)) - 1);
-	SetContentDir(Previous);
 }
 } // namespace

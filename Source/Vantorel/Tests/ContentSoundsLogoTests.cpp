@@ -8,8 +8,11 @@
 #include "Sound/SoundWave.h"
 #include "UObject/AssetLoading.h"
 #include "UObject/UObjectGlobals.h"
+#include "ShippedContent.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cmath>
 #include <algorithm>
@@ -47,17 +50,6 @@ const FShippedSound ShippedSounds[] = {
 // A sample this small at either end cannot be heard as a click.
 constexpr int32 MaxEdgeSample = 64;
 
-FString ShippedContentDir()
-{
-	if (const char* FromEnvironment = std::getenv("VANTOREL_CONTENT_DIR"); FromEnvironment && *FromEnvironment)
-	{
-		return FString::FromUTF8(FromEnvironment);
-	}
-	// Source/Vantorel/Tests/ -> the repository's Content.
-	const std::filesystem::path Root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-	return FString::FromUTF8((Root / "Content").string());
-}
-
 FString SoundPath(const char* Name)
 {
 	const FString Short = FString::FromUTF8(Name);
@@ -67,29 +59,10 @@ FString SoundPath(const char* Name)
 class ContentSoundsLogoTest : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		RegisterEngineBuiltinAssets();
-		Previous = GetContentDir();
-		SetContentDir(ShippedContentDir());
-	}
-	void TearDown() override
-	{
-		SetContentDir(Previous);
-		CollectGarbage();
-	}
+	void SetUp() override { Content.emplace(); }
+	void TearDown() override { Content.reset(); }
 
-	// Loads with reports on, so that a missing or malformed file fails the test with its reason.
-	UObject* Load(UClass* Class, const FString& Path)
-	{
-		FScopedEngineReportCapture Capture;
-		UObject* Loaded = StaticLoadObject(Class, nullptr, *Path);
-		for (const FString& Report : Capture.GetReports())
-		{
-			ADD_FAILURE() << "report while loading " << Path << ": " << Report;
-		}
-		return Loaded;
-	}
+	static UObject* Load(UClass* Class, const FString& Path) { return LoadShippedAsset(Class, Path); }
 
 	USoundWave* LoadSound(const char* Name)
 	{
@@ -100,7 +73,7 @@ protected:
 		return Wave;
 	}
 
-	FString Previous;
+	std::optional<FShippedContentScope> Content;
 };
 
 class ContentSoundTest : public ContentSoundsLogoTest, public ::testing::WithParamInterface<FShippedSound>
