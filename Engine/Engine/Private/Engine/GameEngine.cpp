@@ -76,6 +76,11 @@ void UGameEngine::Tick(float DeltaSeconds)
 		{
 			Controller->PlayerCameraManager->UpdateCamera(DeltaSeconds);
 		}
+		// The frame's presses and axis moves have been seen by PlayerTick.
+		if (APlayerController* Controller = GetFirstPlayerController(); Controller && Controller->PlayerInput)
+		{
+			Controller->PlayerInput->EndFrame();
+		}
 	}
 	for (FFrameHook& Hook : EndFrameHooks)
 	{

@@ -204,6 +204,7 @@ APlayerController::APlayerController()
 {
 	PrimaryActorTick.bCanEverTick = true;
 	PrimaryActorTick.bTickEvenWhenPaused = true;
+	PlayerInput = CreateDefaultSubobject<UPlayerInput>(FName(TEXT("PlayerInput")));
 }
 
 void APlayerController::BeginPlay()
@@ -267,6 +268,37 @@ void APlayerController::SetPlayer(ULocalPlayer* InPlayer)
 		InPlayer->PlayerController = this;
 	}
 	SetupInputComponent();
+}
+
+bool APlayerController::IsInputKeyDown(const FKey& Key) const
+{
+	return PlayerInput && PlayerInput->IsPressed(Key);
+}
+
+bool APlayerController::WasInputKeyJustPressed(const FKey& Key) const
+{
+	return PlayerInput && PlayerInput->WasJustPressed(Key);
+}
+
+bool APlayerController::WasInputKeyJustReleased(const FKey& Key) const
+{
+	return PlayerInput && PlayerInput->WasJustReleased(Key);
+}
+
+void APlayerController::GetInputTouchState(ETouchIndex::Type FingerIndex, float& LocationX, float& LocationY, bool& bIsCurrentlyPressed) const
+{
+	LocationX = 0.f;
+	LocationY = 0.f;
+	bIsCurrentlyPressed = false;
+	if (PlayerInput)
+	{
+		PlayerInput->GetTouchState(FingerIndex, LocationX, LocationY, bIsCurrentlyPressed);
+	}
+}
+
+bool APlayerController::GetMousePosition(float& LocationX, float& LocationY) const
+{
+	return PlayerInput && PlayerInput->GetMousePosition(LocationX, LocationY);
 }
 
 AActor* APlayerController::GetViewTarget() const

@@ -2,6 +2,7 @@
 
 #include "Camera/PlayerCameraManager.h"
 #include "GameFramework/Controller.h"
+#include "GameFramework/PlayerInput.h"
 
 class AHUD;
 class UInputComponent;
@@ -47,8 +48,18 @@ public:
 	// The viewport's size in pixels; (0, 0) without one.
 	void GetViewportSize(int32& SizeX, int32& SizeY) const;
 
+	// The player's input (what reached the game, not the UI).
+	bool IsInputKeyDown(const FKey& Key) const;
+	bool WasInputKeyJustPressed(const FKey& Key) const;
+	bool WasInputKeyJustReleased(const FKey& Key) const;
+	// Finger FingerIndex in viewport pixels; (0, 0) and not pressed when there is no such touch.
+	void GetInputTouchState(ETouchIndex::Type FingerIndex, float& LocationX, float& LocationY, bool& bIsCurrentlyPressed) const;
+	// False when the mouse is outside the viewport.
+	bool GetMousePosition(float& LocationX, float& LocationY) const;
+
 	TObjectPtr<APlayerCameraManager> PlayerCameraManager;
 	TObjectPtr<UInputComponent> InputComponent;
+	TObjectPtr<UPlayerInput> PlayerInput;
 	bool bShowMouseCursor = false;
 
 private:
