@@ -2,16 +2,19 @@
 
 #include "PlatformWindow.h"
 
+#include "Canvas/CanvasRenderer.h"
 #include "Engine/GameEngine.h"
 #include "Engine/AssetImport.h"
 #include "HAL/IConsoleManager.h"
 #include "Math/MathUtility.h"
 #include "Misc/EngineReport.h"
+#include "Rendering/SceneRenderer.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 namespace
@@ -95,6 +98,9 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 	}
 
 	int32 ExitCode = 0;
+	// Made on the first drawn frame, with the context current; freed before the window goes.
+	std::unique_ptr<FSceneRenderer> SceneRenderer;
+	bool bSceneRendererFailed = false;
 	if (Window.IsOpen())
 	{
 		Engine->BeginFrameHooks.Add([&Window](UGameEngine& Frame, float)
@@ -105,7 +111,21 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 		{
 			Window.Clear(GetWindowClearColor());
 		});
-		// The scene and the HUD draw between the clear and the present.
+		Engine->EndFrameHooks.Add([&Window, &SceneRenderer, &bSceneRendererFailed](UGameEngine& Frame, float)
+		{
+			const FIntPoint Size = Window.GetDrawableSize();
+			if (!SceneRenderer && !bSceneRendererFailed)
+			{
+				SceneRenderer = std::make_unique<FSceneRenderer>();
+				bSceneRendererFailed = !SceneRenderer->IsReady();
+			}
+			if (SceneRenderer && SceneRenderer->IsReady())
+			{
+				SceneRenderer->Render(Frame, Size);
+			}
+			RenderHUDCanvas(Frame, Size);
+		});
+		// Screenshot and present come last; the widgets draw before them.
 		Engine->EndFrameHooks.Add([&Window, &Options, &ExitCode](UGameEngine& Frame, float)
 		{
 			if (!Options.Screenshot.IsEmpty() && Frame.GetFrameNumber() >= static_cast<uint64>(Options.Frames))
@@ -148,6 +168,7 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 	Engine->Shutdown();
 	Engine->BeginFrameHooks.Empty();
 	Engine->EndFrameHooks.Empty();
+	SceneRenderer.reset();
 	Engine->RemoveFromRoot();
 	Engine->MarkAsGarbage();
 	CollectGarbage();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "InputCoreTypes.h"
 
 struct SDL_Window;
 union SDL_Event;
 class UGameEngine;
+class UPlayerInput;
 
 struct FPlatformWindowSettings
 {
@@ -29,6 +31,12 @@ struct FPlatformInputState
 	bool IsKeyDown(int32 Scancode) const { return Scancode >= 0 && Scancode < NumKeys && bKeyDown[Scancode]; }
 };
 
+// The engine key of an SDL scancode, mouse button or game controller button; EKeys::Invalid when
+// the engine has no such key.
+FKey GetKeyForScancode(int32 Scancode);
+FKey GetKeyForMouseButton(int32 Button);
+FKey GetKeyForGamepadButton(int32 Button);
+
 // The game window and its OpenGL 3.3 core context.
 class FPlatformWindow
 {
@@ -49,7 +57,12 @@ public:
 	FIntPoint GetDrawableSize() const;
 
 	// Handles every pending event: close asks the engine to quit, a size change resizes the
-	// engine's viewport to the new drawable size, keys and mouse update the input state.
+	// engine's viewport to the new drawable size, keys and mouse update the input state and the
+	// first player's UPlayerInput: keys and buttons (repeats ignored), the wheel as
+	// MouseWheelAxis notches (+ up), the mouse in drawable pixels (not in the viewport once it
+	// left the window), fingers in stable touch slots 0 to MaxTouchSlots - 1 (no mouse made from
+	// touch, no touch from the mouse), game controllers opened as they are plugged in. Losing
+	// focus lets go of everything held.
 	void PumpEvents(UGameEngine& Engine);
 	void HandleEvent(const SDL_Event& Event, UGameEngine& Engine);
 	const FPlatformInputState& GetInputState() const { return Input; }
@@ -60,11 +73,42 @@ public:
 	bool ReadBackBuffer(TArray<uint8>& OutPixels, FIntPoint& OutSize) const;
 	void Swap();
 
+	static constexpr int32 MaxTouchSlots = 5;
+	// Open game controllers.
+	int32 GetNumGamepads() const { return Gamepads.Num(); }
+
 private:
+	struct FTouchSlot
+	{
+		bool bUsed = false;
+		int64 TouchId = 0;
+		int64 FingerId = 0;
+	};
+	struct FGamepad
+	{
+		void* Controller = nullptr;	// SDL_GameController
+		uint32 HeldButtons = 0;		// bit per SDL controller button
+	};
+
+	void HandleKey(const SDL_Event& Event, UPlayerInput* PlayerInput);
+	void HandleTouch(const SDL_Event& Event, UPlayerInput* PlayerInput);
+	void HandleGamepad(const SDL_Event& Event, UPlayerInput* PlayerInput);
+	void OpenGamepad(int32 DeviceIndex);
+	void CloseGamepad(int32 InstanceId, UPlayerInput* PlayerInput);
+	void CloseAllGamepads();
+	// Window coordinates (screen units) to drawable pixels.
+	FVector2D ToDrawablePixels(int32 X, int32 Y) const;
+	void UpdateMouse(const FVector2D& Position, UPlayerInput* PlayerInput);
+	void ReleaseEverything(UPlayerInput* PlayerInput);
+
 	SDL_Window* Window = nullptr;
 	void* Context = nullptr;
 	bool bVideoStarted = false;
+	bool bGamepadsStarted = false;
+	bool bMouseInWindow = false;
 	FPlatformInputState Input;
+	FTouchSlot TouchSlots[MaxTouchSlots];
+	TMap<int32, FGamepad> Gamepads;	// by joystick instance id
 };
 
 // Writes RGBA bytes (top row first) as a PNG file. False on failure.

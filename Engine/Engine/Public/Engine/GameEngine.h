@@ -8,6 +8,7 @@ class UGameViewportClient;
 class ULocalPlayer;
 class UWorld;
 class APlayerController;
+class UFont;
 
 // The engine of a running game: one world, one local player, one viewport, and the frame.
 //
@@ -25,6 +26,11 @@ class UEngine : public UObject
 
 public:
 	TObjectPtr<UGameViewportClient> GameViewport;
+
+	// The engine's fonts (defined by the text module).
+	static UFont* GetSmallFont();
+	static UFont* GetMediumFont();
+	static UFont* GetLargeFont();
 
 	void RequestQuit() { bQuitRequested = true; }
 	bool IsQuitRequested() const { return bQuitRequested; }

@@ -1,4 +1,5 @@
 #include "Engine/Font.h"
+#include "Engine/GameEngine.h"
 
 #include "Misc/EngineReport.h"
 #include "Text/FontCache.h"
@@ -106,4 +107,19 @@ UFont* GetEngineFont(EEngineFont Which)
 		Fonts[Index] = Font;
 	}
 	return Fonts[Index];
+}
+
+UFont* UEngine::GetSmallFont()
+{
+	return GetEngineFont(EEngineFont::Small);
+}
+
+UFont* UEngine::GetMediumFont()
+{
+	return GetEngineFont(EEngineFont::Medium);
+}
+
+UFont* UEngine::GetLargeFont()
+{
+	return GetEngineFont(EEngineFont::Large);
 }

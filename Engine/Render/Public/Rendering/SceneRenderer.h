@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Camera/CameraTypes.h"
+#include "CoreMinimal.h"
+#include "Math/Color.h"
+#include "Math/Vector.h"
+
+#include <memory>
+
+class UGameEngine;
+class UWorld;
+struct FSceneRendererState;
+
+// How the scene is lit and finished. Colours are linear.
+struct FSceneLightingSettings
+{
+	// Unit direction from the scene towards the sun (engine space).
+	FVector SunDirection = FVector(-0.45, 0.30, 0.84).GetSafeNormal();
+	FLinearColor SunColor = FLinearColor(0.80f, 0.78f, 0.74f);
+	// Ambient light on faces turned up (sky) and down (ground), blended by the normal.
+	FLinearColor SkyColor = FLinearColor(0.30f, 0.33f, 0.40f);
+	FLinearColor GroundColor = FLinearColor(0.10f, 0.10f, 0.12f);
+	// What shows where nothing is drawn.
+	FLinearColor BackgroundColor = FLinearColor(0.02f, 0.03f, 0.05f);
+	// Square depth map of the sun; casters are fitted into it each frame.
+	int32 ShadowMapSize = 2048;
+	// Used when the view's settings do not override them.
+	float DefaultBloomIntensity = 0.675f;
+	float DefaultVignetteIntensity = 0.4f;
+};
+
+// What the last frame drew.
+struct FSceneRenderStats
+{
+	// Primitive components that passed the visibility checks.
+	int32 VisiblePrimitives = 0;
+	// Draw calls of the opaque and translucent passes (one per mesh section; an instanced
+	// component's section is one call for all its instances).
+	int32 MainPassDraws = 0;
+	int32 TranslucentDraws = 0;
+	int32 InstancedDraws = 0;
+	int32 ShadowDraws = 0;
+	int32 CustomDepthDraws = 0;
+	bool bOutlineDrawn = false;
+	// Vertex data sent to GL this frame (first uploads and re-uploads after a change).
+	int32 MeshUploads = 0;
+	// GL data held: shared static meshes and per-component copies (instances, bent, skinned
+	// and dynamic meshes).
+	int32 CachedMeshes = 0;
+	int32 CachedComponents = 0;
+};
+
+// Draws a world with OpenGL 3.3 core: a shadow map from the sun, an opaque lit pass into a
+// linear HDR target, translucent and additive surfaces back to front, custom-depth silhouettes
+// for the outline post-process, bloom at half and quarter resolution, then exposure, tonemap
+// and sRGB output into the current framebuffer.
+//
+// Make it and destroy it with the GL context current. Mesh data is uploaded once per mesh (or
+// per component for instanced, bent, skinned and dynamic meshes) and sent again only when it
+// changes; the data of meshes and components that no longer exist is freed on the next frame.
+class FSceneRenderer
+{
+public:
+	FSceneRenderer();
+	~FSceneRenderer();
+	FSceneRenderer(const FSceneRenderer&) = delete;
+	FSceneRenderer& operator=(const FSceneRenderer&) = delete;
+
+	// False when the shaders or render targets could not be made; GetError says why.
+	bool IsReady() const;
+	const FString& GetError() const;
+
+	// The engine's world from its first player's camera, into framebuffer 0.
+	void Render(UGameEngine& Engine, FIntPoint ViewportSize);
+	// The world from its first player controller's camera manager; nothing without one.
+	void RenderWorldFromPlayer(UWorld* World, FIntPoint ViewportSize);
+	// The world from a given view; Framebuffer 0 is the window.
+	void RenderWorld(UWorld* World, const FMinimalViewInfo& View, FIntPoint ViewportSize, uint32 Framebuffer = 0);
+
+	FSceneLightingSettings& GetLightingSettings();
+	const FSceneRenderStats& GetLastFrameStats() const;
+
+	// Frees every GL object kept for meshes and components (the next frame uploads anew).
+	void ReleaseMeshData();
+
+private:
+	std::unique_ptr<FSceneRendererState> State;
+};
