@@ -55,21 +55,55 @@ struct FNameTable
 };
 } // namespace
 
-FName::FName(const TCHAR* Name) : Index(FNameTable::Get().Intern(FString(Name)))
+FName::FName(const TCHAR* Name)
 {
+	Init(FString(Name));
 }
 
-FName::FName(const FString& Name) : Index(FNameTable::Get().Intern(Name))
+FName::FName(const FString& Name)
 {
+	Init(Name);
 }
 
-FName::FName(const char* Utf8Name) : Index(FNameTable::Get().Intern(FString(Utf8Name)))
+FName::FName(const char* Utf8Name)
 {
+	Init(FString(Utf8Name));
+}
+
+void FName::Init(const FString& Name)
+{
+	// Split "Base_<digits>" when the digits have no leading zero and fit.
+	const int32 Length = Name.Len();
+	int32 FirstDigit = Length;
+	while (FirstDigit > 0 && Name[FirstDigit - 1] >= '0' && Name[FirstDigit - 1] <= '9')
+	{
+		--FirstDigit;
+	}
+	const int32 DigitCount = Length - FirstDigit;
+	if (DigitCount > 0 && DigitCount <= 9 && FirstDigit >= 2 && Name[FirstDigit - 1] == '_'
+		&& (DigitCount == 1 || Name[FirstDigit] != '0'))
+	{
+		int32 Value = 0;
+		for (int32 Digit = FirstDigit; Digit < Length; ++Digit)
+		{
+			Value = Value * 10 + (Name[Digit] - '0');
+		}
+		Index = FNameTable::Get().Intern(Name.Left(FirstDigit - 1));
+		Number = Value + 1;
+		return;
+	}
+	Index = FNameTable::Get().Intern(Name);
+	Number = 0;
 }
 
 FString FName::ToString() const
 {
-	return FNameTable::Get().Resolve(Index);
+	FString Base = FNameTable::Get().Resolve(Index);
+	if (Number > 0)
+	{
+		Base += FString::Printf(TEXT("_%d"), Number - 1);
+	}
+	return Base;
 }
 
 std::ostream& operator<<(std::ostream& Stream, const FName& Name)

@@ -131,3 +131,37 @@ TEST(EnumInfoTest, ListsEnumeratorsUnderQualifiedNamesFromZero)
 	EXPECT_EQ(Info->GetValueByNameString(FString(TEXT("Jump"))), INDEX_NONE);
 	EXPECT_EQ(Info->GetValueByNameString(FString(TEXT("EOther::Up"))), INDEX_NONE);
 }
+
+TEST(NameTest, TrailingNumbersShareTheBaseAndRoundTrip)
+{
+	struct FCase
+	{
+		const TCHAR* Text;
+		int32 Number;
+	};
+	// Number is the suffix + 1; 0 when the text stays whole.
+	const FCase Cases[] = {
+		{TEXT("NumTest_Actor_0"), 1},
+		{TEXT("NumTest_Actor_41"), 42},
+		{TEXT("NumTest_Level_01"), 0},
+		{TEXT("NumTest_SM_RB_94x94x10"), 0},
+		{TEXT("NumTest_Trailing_"), 0},
+		{TEXT("_7"), 0},
+		{TEXT("NumTest_Huge_1234567890"), 0},
+		{TEXT("NumTest_Plain"), 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FName Name(Case.Text);
+		EXPECT_EQ(Name.ToString(), FString(Case.Text)) << FString(Case.Text).ToUTF8();
+		EXPECT_EQ(Name.GetNumber(), Case.Number) << FString(Case.Text).ToUTF8();
+	}
+
+	const FName Base(TEXT("NumTest_Actor"));
+	EXPECT_EQ(FName(Base, 42), FName(TEXT("numtest_actor_41")));
+	EXPECT_NE(FName(Base, 42), FName(Base, 43));
+	EXPECT_NE(FName(Base, 1), Base);
+	EXPECT_EQ(FName(Base, 1).GetComparisonIndex(), Base.GetComparisonIndex());
+	EXPECT_NE(GetTypeHash(FName(Base, 2)), GetTypeHash(FName(Base, 3)));
+	EXPECT_TRUE(FName(FName(), 5).IsNone());
+}

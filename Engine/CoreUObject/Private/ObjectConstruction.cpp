@@ -55,7 +55,8 @@ UObject* StaticConstructObject(UClass* Class, UObject* Outer, FName Name, EObjec
 	if (Name.IsNone())
 	{
 		int32& Counter = NameCounters().FindOrAdd(Class->GetName());
-		Name = FName(FString::Printf(TEXT("%s_%d"), *Class->GetName(), Counter++));
+		// Base name plus number: no new name table entry per object.
+		Name = FName(FName(Class->GetName()), ++Counter);
 	}
 	FObjectInitializer::Push(FObjectInitializer{Class, Outer, Name, Flags, false});
 	UObject* Object = Class->CreateInstance();

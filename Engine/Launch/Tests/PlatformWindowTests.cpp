@@ -228,7 +228,7 @@ bool CanMakeContext(FString& OutError)
 	return Probe.Open(Settings, OutError);
 }
 
-TEST_F(FGameBinaryTest, ScreenshotAfterFiveFramesIsTheClearColourAtTheAskedSize)
+TEST_F(FGameBinaryTest, ScreenshotAfterFiveFramesHasTheAskedSizeAndShowsTheScene)
 {
 	FString Error;
 	if (!CanMakeContext(Error))
@@ -247,18 +247,20 @@ TEST_F(FGameBinaryTest, ScreenshotAfterFiveFramesIsTheClearColourAtTheAskedSize)
 	ASSERT_NE(Pixels, nullptr);
 	EXPECT_EQ(Width, 320);
 	EXPECT_EQ(Height, 180);
+	// The map's board covers much of the frame; the background shows around it.
 	const FColor Clear = ClearColorBytes();
-	int32 Wrong = 0;
+	int32 Scene = 0;
+	int32 Opaque = 0;
 	for (int32 Index = 0; Index < Width * Height; ++Index)
 	{
 		const unsigned char* Pixel = Pixels + Index * 4;
-		if (Pixel[0] != Clear.R || Pixel[1] != Clear.G || Pixel[2] != Clear.B || Pixel[3] != 255)
-		{
-			++Wrong;
-		}
+		Opaque += Pixel[3] == 255 ? 1 : 0;
+		const int32 Difference = std::abs(Pixel[0] - Clear.R) + std::abs(Pixel[1] - Clear.G) + std::abs(Pixel[2] - Clear.B);
+		Scene += Difference > 24 ? 1 : 0;
 	}
 	stbi_image_free(Pixels);
-	EXPECT_EQ(Wrong, 0);
+	EXPECT_EQ(Opaque, Width * Height);
+	EXPECT_GT(Scene, Width * Height / 10);
 }
 
 TEST_F(FGameBinaryTest, HeadlessRunTouchesNoVideo)

@@ -113,12 +113,34 @@ void AEchoBoard::OnConstruction(const FTransform& /*Transform*/)
 	bInConstruction = false;
 }
 
+void AEchoBoard::ReleaseOwnMaterial(UMeshComponent* Part) const
+{
+	// Materials made for one part only (the exit shaft's) go with it; shared ones stay.
+	UMaterialInstanceDynamic* Material = Cast<UMaterialInstanceDynamic>(Part->GetMaterial(0));
+	if (!Material || Material->GetOuter() != this || !IsValid(Material) || BeamMIDPool.Contains(Material))
+	{
+		return;
+	}
+	for (const auto& Entry : MIDCache)
+	{
+		if (Entry.Value.Get() == Material)
+		{
+			return;
+		}
+	}
+	Material->MarkAsGarbage();
+}
+
 void AEchoBoard::Build()
 {
 	for (const TObjectPtr<USceneComponent>& Part : SpawnedParts)
 	{
 		if (USceneComponent* Live = Part.Get(); Live && IsValid(Live))
 		{
+			if (UMeshComponent* Mesh = Cast<UMeshComponent>(Live); Mesh && !Cast<USplineMeshComponent>(Mesh))
+			{
+				ReleaseOwnMaterial(Mesh);
+			}
 			Live->DestroyComponent(false);
 		}
 	}

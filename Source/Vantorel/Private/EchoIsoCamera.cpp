@@ -1,4 +1,5 @@
-// Isometric camera: framing of the board, view taking, outline post-process.
+// Isometric camera: framing of the board, view taking, outline post-process; orbit, turn, zoom
+// and the per-frame easing.
 
 #include "EchoIsoCamera.h"
 
@@ -17,6 +18,8 @@
 #include "Math/RotationMatrix.h"
 #include "TimerManager.h"
 #include "UObject/PropertyJson.h"
+
+#include <cmath>
 
 IMPLEMENT_CLASS(AEchoIsoCamera)
 {
@@ -53,6 +56,36 @@ void GetViewAxes(const FRotator& Rotation, FVector& OutForward, FVector& OutRigh
 	OutForward = Matrix.GetScaledAxis(EAxis::X).GetSafeNormal(1e-8);
 	OutRight = Matrix.GetScaledAxis(EAxis::Y).GetSafeNormal(1e-8);
 	OutUp = Matrix.GetScaledAxis(EAxis::Z).GetSafeNormal(1e-8);
+}
+
+// Turns shorter than this end the turn; offsets below it snap to 0 on the way back.
+constexpr float ArriveDegrees = 0.05f;
+// Turn speed: this many times the remaining way per second (at most all of it).
+constexpr float TurnSpeed = 8.f;
+// A zoom this close to 1 settles at 1.
+constexpr float ZoomSnap = 0.04f;
+// An orbit that lands on the default angle keeps this yaw, so the view stays orbited.
+constexpr float OrbitedYaw = 0.001f;
+
+// Degrees into (-180, 180].
+float WrapDegrees(double Degrees)
+{
+	double Wrapped = std::fmod(Degrees, 360.0);
+	if (Wrapped < 0.0)
+	{
+		Wrapped += 360.0;
+	}
+	if (Wrapped > 180.0)
+	{
+		Wrapped -= 360.0;
+	}
+	return static_cast<float>(Wrapped);
+}
+
+// Clamp that applies the upper bound first, so Min wins when the bounds cross.
+float ClampUpperFirst(float Value, float Min, float Max)
+{
+	return FMath::Max(FMath::Min(Value, Max), Min);
 }
 
 // Tangent of half the (clamped) field of view.
@@ -127,6 +160,146 @@ void AEchoIsoCamera::EndPlay(const EEndPlayReason::Type EndPlayReason)
 void AEchoIsoCamera::Tick(float DeltaSeconds)
 {
 	Super::Tick(DeltaSeconds);
+	if (!Board)
+	{
+		return;
+	}
+
+	if (bTurning)
+	{
+		// The yaw turns the short way round.
+		const float Alpha = FMath::Min(DeltaSeconds * TurnSpeed, 1.f);
+		YawOffset = WrapDegrees(static_cast<double>(YawOffset) + FMath::FindDeltaAngleDegrees(YawOffset, TargetYawOffset) * Alpha);
+		PitchOffset = FMath::FInterpTo(PitchOffset, TargetPitchOffset, DeltaSeconds, TurnSpeed);
+		if (FMath::Abs(FMath::FindDeltaAngleDegrees(YawOffset, TargetYawOffset)) < ArriveDegrees
+			&& FMath::Abs(PitchOffset - TargetPitchOffset) < ArriveDegrees)
+		{
+			YawOffset = TargetYawOffset;
+			PitchOffset = TargetPitchOffset;
+			bTurning = false;
+			IdleTime = 0.f;
+			if (FMath::Abs(TargetYawOffset) < 0.01f && FMath::Abs(TargetPitchOffset) < 0.01f)
+			{
+				YawOffset = 0.f;
+				PitchOffset = 0.f;
+			}
+		}
+	}
+	else if (bDragging || !IsOrbited())
+	{
+		IdleTime = 0.f;
+	}
+	else
+	{
+		// Orbited and left alone: hold, then drift back to the default angle.
+		IdleTime += DeltaSeconds;
+		if (IdleTime >= OrbitHoldTime)
+		{
+			YawOffset = FMath::FInterpTo(YawOffset, 0.f, DeltaSeconds, OrbitReturnSpeed);
+			if (FMath::Abs(YawOffset) < ArriveDegrees)
+			{
+				YawOffset = 0.f;
+			}
+			PitchOffset = FMath::FInterpTo(PitchOffset, 0.f, DeltaSeconds, OrbitReturnSpeed);
+			if (FMath::Abs(PitchOffset) < ArriveDegrees)
+			{
+				PitchOffset = 0.f;
+			}
+		}
+	}
+
+	UpdateView(false);
+
+	// While orbited the view has already placed the camera; this then moves nothing.
+	if (bHasDesiredLocation)
+	{
+		SetActorLocation(FMath::VInterpTo(GetActorLocation(), DesiredLocation, DeltaSeconds, EaseSpeed));
+	}
+}
+
+void AEchoIsoCamera::OrbitBy(const FVector2D& Delta)
+{
+	if (!bDragging)
+	{
+		BeginDrag();
+	}
+	const double Sensitivity = OrbitSensitivity;
+	YawOffset = WrapDegrees(static_cast<double>(YawOffset) + Sensitivity * Delta.X);
+	const double WantedPitch = static_cast<double>(Pitch) + PitchOffset - Sensitivity * Delta.Y;
+	PitchOffset = static_cast<float>(FMath::Max(FMath::Min(WantedPitch, static_cast<double>(MaxPitch)), static_cast<double>(MinPitch)) - Pitch);
+	if (!IsOrbited())
+	{
+		YawOffset = OrbitedYaw;
+	}
+	UpdateView(false);
+}
+
+void AEchoIsoCamera::BeginDrag()
+{
+	bTurning = false;
+	bDragging = true;
+	IdleTime = 0.f;
+}
+
+void AEchoIsoCamera::EndDrag()
+{
+	bDragging = false;
+	IdleTime = 0.f;
+}
+
+void AEchoIsoCamera::TurnToFace(const FVector& Direction)
+{
+	if (Direction.GetAbsMax() <= 1e-4)
+	{
+		return;
+	}
+	bTurning = true;
+	TargetYawOffset = WrapDegrees(Direction.ToOrientationRotator().Yaw - Yaw);
+	TargetPitchOffset = PitchOffset;
+	if (TargetYawOffset == 0.f && TargetPitchOffset == 0.f)
+	{
+		TargetYawOffset = OrbitedYaw;
+	}
+}
+
+void AEchoIsoCamera::ResetView()
+{
+	bTurning = true;
+	TargetYawOffset = 0.f;
+	TargetPitchOffset = 0.f;
+}
+
+void AEchoIsoCamera::ZoomBy(float Notches)
+{
+	if (FMath::Abs(Notches) <= 1e-8f)
+	{
+		return;
+	}
+	Zoom = ClampUpperFirst(Zoom * std::pow(ZoomStep, Notches), MinZoom, MaxZoom);
+	if (FMath::Abs(Zoom - 1.f) < ZoomSnap)
+	{
+		Zoom = 1.f;
+	}
+	UpdateView(false);
+}
+
+void AEchoIsoCamera::ZoomByFactor(float Factor)
+{
+	if (Factor <= 0.f || FMath::Abs(Factor - 1.f) <= 1e-8f)
+	{
+		return;
+	}
+	Zoom = ClampUpperFirst(Zoom * Factor, MinZoom, MaxZoom);
+	UpdateView(false);
+}
+
+void AEchoIsoCamera::SnapZoomIfNearOne()
+{
+	if (FMath::Abs(Zoom - 1.f) < ZoomSnap)
+	{
+		Zoom = 1.f;
+		UpdateView(false);
+	}
 }
 
 void AEchoIsoCamera::FrameBoard(AEchoBoard* InBoard)

@@ -8,19 +8,6 @@
 #include "Kismet/KismetSystemLibrary.h"
 #include "VantorelSaveGame.h"
 
-namespace
-{
-// Wheel notches to the camera's zoom (a camera without ZoomBy ignores them).
-template <typename TCamera>
-void ZoomCamera(TCamera* Camera, float Notches)
-{
-	if constexpr (requires { Camera->ZoomBy(Notches); })
-	{
-		Camera->ZoomBy(Notches);
-	}
-}
-} // namespace
-
 bool AEchoPlayerController::StopWatchingIfActive()
 {
 	UEchoSubsystem* Echo = GetEchoSubsystem(this);
@@ -210,7 +197,7 @@ void AEchoPlayerController::OnZoom(const FInputActionValue& Value)
 	}
 	if (AEchoIsoCamera* Camera = Cast<AEchoIsoCamera>(GetViewTarget()))
 	{
-		ZoomCamera(Camera, Value.Get<float>());
+		Camera->ZoomBy(Value.Get<float>());
 	}
 }
 

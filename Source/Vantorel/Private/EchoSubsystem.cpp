@@ -296,7 +296,8 @@ bool UEchoSubsystem::StartWatching()
 {
 	AEchoBoard* Current = GetBoard();
 	const UEchoLevelAsset* Asset = Current ? Current->Level.Get() : nullptr;
-	if (!Asset || Asset->Def.Solution.IsEmpty())
+	// Without a positive interval the timer could never feed a letter.
+	if (!Asset || Asset->Def.Solution.IsEmpty() || WatchInterval <= 0.0f)
 	{
 		return false;
 	}

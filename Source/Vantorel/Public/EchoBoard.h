@@ -17,6 +17,7 @@ class AEchoIsoCamera;
 class UActorComponent;
 class UDynamicMeshComponent;
 class UInstancedStaticMeshComponent;
+class UMeshComponent;
 class UMaterialInstanceDynamic;
 class UMaterialInterface;
 class USceneComponent;
@@ -278,6 +279,8 @@ private:
 	void ApplyCreationMethod(UActorComponent* Component) const;
 	void BuildVisuals();
 	void BuildExit(USceneComponent* Root, int32 X, int32 Y);
+	// Flags a part's material for collection when no other part can use it.
+	void ReleaseOwnMaterial(UMeshComponent* Part) const;
 };
 
 // The colour of a plate letter ('a'..'d'), shared by its plate, its doors and its beams; white

@@ -6,6 +6,7 @@
 #include "Math/Box.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
+#include "Math/Vector2D.h"
 #include "UObject/AssetLoading.h"
 #include "UObject/ObjectPtr.h"
 
@@ -15,7 +16,8 @@ class UMaterialInterface;
 
 // The game's one camera: looks down at the board from a fixed high angle with a narrow field
 // of view, frames the whole board for any window shape, takes the view itself and reframes when
-// the board is rebuilt or the game viewport is resized.
+// the board is rebuilt or the game viewport is resized. The player can orbit it (it drifts back
+// to the default angle a while after the last drag), turn it toward a direction and zoom it.
 UCLASS()
 class AEchoIsoCamera : public ACameraActor
 {
@@ -49,10 +51,33 @@ public:
 	static FVector FocusPoint(const FBox& Box, const FRotator& Rotation, float FOVDegrees, float Aspect, float FitDist, float Dist,
 		const FVector& Target);
 
+	// Orbits by a pointer movement in pixels: X turns the yaw, positive Y looks more steeply down.
+	void OrbitBy(const FVector2D& Delta);
+	// Bracket a drag; a drag cancels any turn and holds off the return to the default view.
+	void BeginDrag();
+	void EndDrag();
+	// Starts a turn (yaw only) so that the view looks along Direction; a zero vector is ignored.
+	void TurnToFace(const FVector& Direction);
+	// Starts a turn back to the default view.
+	void ResetView();
+	// Zooms by ZoomStep to the power Notches; a zoom close to 1 settles at 1.
+	UFUNCTION(BlueprintCallable)
+	void ZoomBy(float Notches);
+	// Multiplies the zoom (pinch); no settling at 1.
+	void ZoomByFactor(float Factor);
+	// Settles a zoom close to 1 at 1 (end of a pinch).
+	void SnapZoomIfNearOne();
+
 	const FVector& GetDesiredLocation() const { return DesiredLocation; }
 	bool HasDesiredLocation() const { return bHasDesiredLocation; }
 	float GetYawOffset() const { return YawOffset; }
 	float GetPitchOffset() const { return PitchOffset; }
+	float GetTargetYawOffset() const { return TargetYawOffset; }
+	float GetTargetPitchOffset() const { return TargetPitchOffset; }
+	float GetIdleTime() const { return IdleTime; }
+	bool IsTurning() const { return bTurning; }
+	bool IsDragging() const { return bDragging; }
+	bool IsOrbited() const { return YawOffset != 0.f || PitchOffset != 0.f; }
 
 	UPROPERTY(EditAnywhere, BlueprintReadWrite)
 	float Pitch = -45.f;

@@ -136,7 +136,8 @@ public:
 
 	// --- Solution playback ---------------------------------------------------------------------
 
-	// Restarts the level and plays its stored solution; false when there is none.
+	// Restarts the level and plays its stored solution; false when there is none (or
+	// WatchInterval is not positive).
 	bool StartWatching();
 	void StopWatching();
 

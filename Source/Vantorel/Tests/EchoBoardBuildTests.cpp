@@ -512,6 +512,30 @@ TEST_F(FEchoBoardBuild, EveryGoodBuildFramesTheCameraAndBeginPlayHandsTheBoardOv
 	EXPECT_TRUE(Subsystem->bReady);
 }
 
+TEST_F(FEchoBoardBuild, RebuildingLeavesNothingBehindOnceCollected)
+{
+	AEchoBoard* Board = BuildBoard(LoadLevelAsset(12));
+	ASSERT_TRUE(Board->bBuilt);
+	Board->Build();
+	CollectGarbage();
+	const int32 Objects = FUObjectArray::Get().GetObjectCount();
+	const TMap<FString, TObjectPtr<UMaterialInstanceDynamic>> Cached = Board->GetMIDCache();
+	const TArray<TObjectPtr<UMaterialInstanceDynamic>> Pool = Board->GetBeamMIDPool();
+	for (int32 Round = 0; Round < 5; ++Round)
+	{
+		Board->Build();
+		Board->Tick(0.016f);
+	}
+	CollectGarbage();
+	EXPECT_EQ(FUObjectArray::Get().GetObjectCount(), Objects) << "the exit shaft's own material goes with the shaft";
+	for (const auto& Entry : Cached)
+	{
+		EXPECT_TRUE(IsValid(Entry.Value.Get())) << Entry.Key;
+		EXPECT_EQ(Board->GetMIDCache().FindRef(Entry.Key).Get(), Entry.Value.Get()) << Entry.Key << ": shared materials stay";
+	}
+	EXPECT_EQ(Board->GetBeamMIDPool(), Pool);
+}
+
 // Without the game's content the board still builds: plain scaled boxes, no exit shaft, and the
 // engine's material under every coloured part.
 TEST_F(FEchoBoardBuild, MissingMeshesAndMaterialsFallBack)

@@ -779,6 +779,44 @@ TEST_F(EchoGameTest, PlaybackSkipsForeignLettersAndStopsWhenTheQueueRunsDry)
 	EXPECT_TRUE(Listener->Log.IsEmpty());
 }
 
+// A first loop that uses up all its turns times out; the separator then meets a fresh loop and
+// is dropped.
+TEST_F(EchoGameTest, PlaybackLoopThatTimesOutDropsItsSeparator)
+{
+	Load(1);
+	UEchoLevelAsset* Custom = NewObject<UEchoLevelAsset>(nullptr, NAME_None, RF_Transient);
+	Custom->LevelNumber = 1;
+	Custom->Def = Board->Level->Def;
+	Custom->Def.LoopTicks = 3;
+	Custom->Def.Solution = {FString(TEXT("RRD")), FString(TEXT("R"))};
+	Board->Level = Custom;
+	Board->Build();
+	Sub->ResetFromBoard(Board);
+	ASSERT_TRUE(Sub->StartWatching());
+
+	Advance(0.6f);
+	ASSERT_EQ(Sub->Run.Status, EEchoStatus::Timeout);
+	Advance(0.6f);
+	EXPECT_EQ(Sub->Run.Loop, 2);
+	EXPECT_EQ(Sub->Run.Tick, 0);
+	EXPECT_EQ(FString(Sub->WatchQueue.Num(), Sub->WatchQueue.GetData()), FString(TEXT("R"))) << "the separator was used up";
+	EXPECT_EQ(Sub->History.Num(), 3) << "and added nothing";
+	Advance(0.2f);
+	EXPECT_EQ(Sub->Run.Tick, 1);
+}
+
+TEST_F(EchoGameTest, PlaybackNeedsAPositiveInterval)
+{
+	Load(1);
+	Play(TEXT("R"));
+	Sub->WatchInterval = 0.f;
+	Listener->Log.Reset();
+	EXPECT_FALSE(Sub->StartWatching());
+	EXPECT_FALSE(Sub->bWatching);
+	EXPECT_EQ(Sub->History.Num(), 1);
+	EXPECT_TRUE(Listener->Log.IsEmpty());
+}
+
 TEST_F(EchoGameTest, StartingThePlaybackAgainStartsOver)
 {
 	Load(1);

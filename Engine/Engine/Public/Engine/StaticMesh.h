@@ -15,9 +15,8 @@ class UMaterialInterface;
 // Conventions of every mesh the engine holds (static, skinned and built-in):
 // - Engine space: left-handed, X forward, Y right, Z up, centimetres.
 // - Winding: the outward (front) normal of triangle (A, B, C) is (B - A) ^ (C - A). Seen from
-//   outside, in the left-handed engine space, the corners run clockwise. A renderer that maps
-//   engine space to GL's right-handed space with a mirroring basis change sees them
-//   counter-clockwise, GL's default front face.
+//   outside, in the left-handed engine space, the corners run clockwise. The GL renderer's
+//   basis change keeps them clockwise on screen, so it sets GL_CW as the front face.
 // - UV (0, 0) is the top-left of an image; V grows downwards.
 
 // A run of triangles drawn with one material slot.
