@@ -425,6 +425,17 @@ TEST_F(FIsoCameraOrbitTest, ResetViewEndsInTheDefaultViewAndEasesHome)
 	}
 	EXPECT_TRUE(VectorNear(Camera->GetActorLocation(), Camera->GetDesiredLocation(), 0.0));
 	EXPECT_FLOAT_EQ(Camera->GetIdleTime(), 0.f);
+
+	// Turning to face the default direction ends there too, not on its 0.001 degrees.
+	Drag(Camera, FVector2D(40.0, 0.0));
+	Camera->TurnToFace(FVector(0.0, -1.0, 0.0));
+	ASSERT_EQ(Camera->GetTargetYawOffset(), 0.001f);
+	for (int32 Tick = 0; Tick < 20 && Camera->IsTurning(); ++Tick)
+	{
+		Camera->Tick(Sixteenth);
+	}
+	EXPECT_FALSE(Camera->IsTurning());
+	EXPECT_FALSE(Camera->IsOrbited());
 }
 
 TEST_F(FIsoCameraOrbitTest, WithoutABoardTheTickChangesNothing)
@@ -473,7 +484,7 @@ TEST_F(FIsoCameraOrbitTest, ZoomStepsClampAndSettleAtOne)
 		{1.f, 0.f, 1.f, false},
 		{2.f, 1e-9f, 2.f, false},
 		// Crossed limits: the lower one wins.
-		{1.5f, 1.f, 2.f, true, 2.f, 1.f},
+		{2.f, 1.f, 2.f, true, 2.f, 1.f},
 	};
 	for (const FCase& Case : Cases)
 	{
