@@ -6,6 +6,7 @@
 #include "EchoFigure.h"
 #include "Engine/SkeletalMesh.h"
 #include "Engine/World.h"
+#include "GameWorldTest.h"
 #include "ShippedContent.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +16,6 @@
 
 namespace
 {
-::testing::AssertionResult VectorNear(const FVector& Actual, const FVector& Expected, double Tolerance = 1e-6)
-{
-	if (Actual.Equals(Expected, Tolerance))
-	{
-		return ::testing::AssertionSuccess();
-	}
-	return ::testing::AssertionFailure() << Actual << " expected " << Expected;
-}
-
-::testing::AssertionResult QuatNear(const FQuat& Actual, const FQuat& Expected, double Tolerance = 1e-5)
-{
-	if (Actual.Equals(Expected, Tolerance))
-	{
-		return ::testing::AssertionSuccess();
-	}
-	return ::testing::AssertionFailure() << Actual << " expected " << Expected;
-}
-
 FQuat AxisAngle(const FVector& Axis, double Degrees)
 {
 	return FQuat(Axis, FMath::DegreesToRadians(Degrees));
@@ -42,21 +25,9 @@ const FVector UnitX(1.0, 0.0, 0.0);
 const FVector UnitY(0.0, 1.0, 0.0);
 const FVector UnitZ(0.0, 0.0, 1.0);
 
-class FFigureMotionTest : public ::testing::Test
+class FFigureMotionTest : public FGameWorldTest
 {
 protected:
-	void SetUp() override
-	{
-		Content.emplace();
-		World = UWorld::CreateWorld(EWorldType::Game);
-		World->BeginPlay();
-	}
-	void TearDown() override
-	{
-		World->DestroyWorld();
-		World = nullptr;
-		Content.reset();
-	}
 
 	AEchoFigure* Spawn(bool bIsPlayer = true)
 	{
@@ -98,8 +69,6 @@ protected:
 		return Pivot && End ? (End->GetComponentLocation() - Pivot->GetComponentLocation()).GetSafeNormal() : FVector::ZeroVector;
 	}
 
-	std::optional<FShippedContentScope> Content;
-	UWorld* World = nullptr;
 };
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "EchoLoop.h"
 #include "Engine/World.h"
 #include "Materials/MaterialInstanceDynamic.h"
+#include "GameWorldTest.h"
 #include "ShippedContent.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +18,6 @@
 
 namespace
 {
-::testing::AssertionResult ColorNear(const FLinearColor& Actual, const FLinearColor& Expected, float Tolerance = 1e-4f)
-{
-	if (Actual.Equals(Expected, Tolerance))
-	{
-		return ::testing::AssertionSuccess();
-	}
-	return ::testing::AssertionFailure() << Actual << " expected " << Expected;
-}
-
-::testing::AssertionResult VectorNear(const FVector& Actual, const FVector& Expected, double Tolerance = 1e-6)
-{
-	if (Actual.Equals(Expected, Tolerance))
-	{
-		return ::testing::AssertionSuccess();
-	}
-	return ::testing::AssertionFailure() << Actual << " expected " << Expected;
-}
-
 UMaterialInstanceDynamic* SlotMID(const UMeshComponent* Component)
 {
 	return Component ? Cast<UMaterialInstanceDynamic>(Component->GetMaterial(0)) : nullptr;
@@ -60,21 +43,9 @@ FString ParentName(const UMaterialInstanceDynamic* MID)
 	return Parent ? Parent->GetName() : FString();
 }
 
-class FFigureTest : public ::testing::Test
+class FFigureTest : public FGameWorldTest
 {
 protected:
-	void SetUp() override
-	{
-		Content.emplace();
-		World = UWorld::CreateWorld(EWorldType::Game);
-		World->BeginPlay();
-	}
-	void TearDown() override
-	{
-		World->DestroyWorld();
-		World = nullptr;
-		Content.reset();
-	}
 
 	AEchoFigure* Spawn(bool bIsPlayer)
 	{
@@ -83,8 +54,6 @@ protected:
 		return Figure;
 	}
 
-	std::optional<FShippedContentScope> Content;
-	UWorld* World = nullptr;
 };
 
 FEchoPreview Forecast(EEchoAction Action, bool bActive, bool bBlocked)

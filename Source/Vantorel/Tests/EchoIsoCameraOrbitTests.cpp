@@ -6,6 +6,7 @@
 #include "EchoLevelAsset.h"
 #include "Engine/World.h"
 #include "Math/RotationMatrix.h"
+#include "GameWorldTest.h"
 #include "ShippedContent.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,6 @@
 
 namespace
 {
-::testing::AssertionResult VectorNear(const FVector& Actual, const FVector& Expected, double Tolerance)
-{
-	if (Actual.Equals(Expected, Tolerance))
-	{
-		return ::testing::AssertionSuccess();
-	}
-	return ::testing::AssertionFailure() << Actual << " expected " << Expected;
-}
-
 // Where a 7 x 5 board at the origin puts the unorbited camera at zoom 1 (16:9).
 const FVector DefaultSpot(300.0, 1207.2, 1062.2);
 const FVector BoardCentre(300.0, 200.0, 55.0);
@@ -39,46 +31,13 @@ FVector GroundDirection(double YawDegrees)
 	return FVector(std::cos(Radians), std::sin(Radians), 0.0);
 }
 
-class FIsoCameraOrbitTest : public ::testing::Test
+class FIsoCameraOrbitTest : public FGameWorldTest
 {
 protected:
 	void SetUp() override
 	{
-		Content.emplace();
-		World = UWorld::CreateWorld(EWorldType::Game);
-		World->BeginPlay();
-		Board = SpawnBoard(7, 5);
-	}
-	void TearDown() override
-	{
-		World->DestroyWorld();
-		World = nullptr;
-		Content.reset();
-	}
-
-	AEchoBoard* SpawnBoard(int32 Width, int32 Height)
-	{
-		UEchoLevelAsset* Asset = NewObject<UEchoLevelAsset>();
-		Asset->LevelNumber = 1;
-		for (int32 Row = 0; Row < Height; ++Row)
-		{
-			FString Line;
-			for (int32 Column = 0; Column < Width; ++Column)
-			{
-				Line += Row == 0 && Column == 0 ? TEXT("S") : (Row == Height - 1 && Column == Width - 1 ? TEXT("E") : TEXT("."));
-			}
-			Asset->Def.Map.Add(Line);
-		}
-		AEchoBoard* Spawned = World->SpawnActorDeferred<AEchoBoard>(AEchoBoard::StaticClass(), FTransform::Identity);
-		if (!Spawned)
-		{
-			ADD_FAILURE() << "board not spawned";
-			return nullptr;
-		}
-		Spawned->Level = Asset;
-		Spawned->FinishSpawning(FTransform::Identity);
-		EXPECT_TRUE(Spawned->bBuilt);
-		return Spawned;
+		FGameWorldTest::SetUp();
+		Board = SpawnPlainBoard(7, 5);
 	}
 
 	// A camera framing the board; Sensitivity 1 makes pixels degrees.
@@ -112,8 +71,6 @@ protected:
 		EXPECT_TRUE(VectorNear(Camera->GetActorLocation(), Camera->GetDesiredLocation(), 1e-9));
 	}
 
-	std::optional<FShippedContentScope> Content;
-	UWorld* World = nullptr;
 	AEchoBoard* Board = nullptr;
 };
 } // namespace

@@ -13,6 +13,7 @@
 #include "Engine/World.h"
 #include "GameFramework/PlayerController.h"
 #include "Math/RotationMatrix.h"
+#include "GameWorldTest.h"
 #include "ShippedContent.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,6 @@
 
 namespace
 {
-::testing::AssertionResult VectorNear(const FVector& Actual, const FVector& Expected, double Tolerance = 1e-6)
-{
-	if (Actual.Equals(Expected, Tolerance))
-	{
-		return ::testing::AssertionSuccess();
-	}
-	return ::testing::AssertionFailure() << Actual << " expected " << Expected;
-}
-
 const FRotator DefaultView(-45.0, -90.0, 0.0);
 constexpr float DefaultFOV = 35.f;
 constexpr float DefaultMargin = 0.03f;
@@ -44,19 +36,12 @@ FVector ViewDirection(const FRotator& View)
 	return FRotationMatrix(View).GetScaledAxis(EAxis::X);
 }
 
-class FIsoCameraTest : public ::testing::Test
+class FIsoCameraTest : public FGameWorldTest
 {
 protected:
-	void SetUp() override
-	{
-		Content.emplace();
-		World = UWorld::CreateWorld(EWorldType::Game);
-		World->BeginPlay();
-	}
 	void TearDown() override
 	{
-		World->DestroyWorld();
-		World = nullptr;
+		FGameWorldTest::TearDown();
 		if (Engine)
 		{
 			if (GEngine == Engine)
@@ -65,34 +50,6 @@ protected:
 			}
 			Engine->MarkAsGarbage();
 		}
-		Content.reset();
-	}
-
-	// A plain Width x Height level with its start at (0, 0), built before play begins so the
-	// subsystem takes it and places the player.
-	AEchoBoard* SpawnBoard(int32 Width, int32 Height)
-	{
-		UEchoLevelAsset* Asset = NewObject<UEchoLevelAsset>();
-		Asset->LevelNumber = 1;
-		for (int32 Row = 0; Row < Height; ++Row)
-		{
-			FString Line;
-			for (int32 Column = 0; Column < Width; ++Column)
-			{
-				Line += Row == 0 && Column == 0 ? TEXT("S") : (Row == Height - 1 && Column == Width - 1 ? TEXT("E") : TEXT("."));
-			}
-			Asset->Def.Map.Add(Line);
-		}
-		AEchoBoard* Board = World->SpawnActorDeferred<AEchoBoard>(AEchoBoard::StaticClass(), FTransform::Identity);
-		if (!Board)
-		{
-			ADD_FAILURE() << "board not spawned";
-			return nullptr;
-		}
-		Board->Level = Asset;
-		Board->FinishSpawning(FTransform::Identity);
-		EXPECT_TRUE(Board->bBuilt);
-		return Board;
 	}
 
 	AEchoIsoCamera* SpawnCamera()
@@ -112,8 +69,6 @@ protected:
 		GEngine = Engine;
 	}
 
-	std::optional<FShippedContentScope> Content;
-	UWorld* World = nullptr;
 	UEngine* Engine = nullptr;
 	FViewport Viewport;
 };
@@ -240,7 +195,7 @@ TEST(EchoIsoCameraFocusTest, PansWithinTheSlackThenKeepsTheTargetInTheCentralVie
 
 TEST_F(FIsoCameraTest, FramesTheBoardFromAboveItsNearSide)
 {
-	AEchoBoard* Board = SpawnBoard(7, 5);
+	AEchoBoard* Board = SpawnPlainBoard(7, 5);
 	AEchoIsoCamera* Camera = SpawnCamera();
 	ASSERT_NE(Board, nullptr);
 	ASSERT_NE(Camera, nullptr);
@@ -276,7 +231,7 @@ TEST_F(FIsoCameraTest, FramesTheBoardFromAboveItsNearSide)
 
 TEST_F(FIsoCameraTest, ZoomedInViewAimsTowardThePlayer)
 {
-	AEchoBoard* Board = SpawnBoard(7, 5);
+	AEchoBoard* Board = SpawnPlainBoard(7, 5);
 	AEchoIsoCamera* Camera = SpawnCamera();
 	ASSERT_NE(Board, nullptr);
 	ASSERT_NE(Camera, nullptr);
@@ -316,7 +271,7 @@ TEST_F(FIsoCameraTest, WithoutABuiltBoardTheCameraStaysPut)
 TEST_F(FIsoCameraTest, ResizingTheGameViewportReframesAtOnce)
 {
 	StartEngine(FIntPoint(1280, 720));
-	AEchoBoard* Board = SpawnBoard(7, 5);
+	AEchoBoard* Board = SpawnPlainBoard(7, 5);
 	AEchoIsoCamera* Camera = SpawnCamera();
 	ASSERT_NE(Board, nullptr);
 	ASSERT_NE(Camera, nullptr);
@@ -355,7 +310,7 @@ TEST_F(FIsoCameraTest, ResizingTheGameViewportReframesAtOnce)
 TEST_F(FIsoCameraTest, ZeroSizedViewportFallsBackToTheDefaultAspect)
 {
 	StartEngine(FIntPoint(0, 0));
-	AEchoBoard* Board = SpawnBoard(7, 5);
+	AEchoBoard* Board = SpawnPlainBoard(7, 5);
 	AEchoIsoCamera* Camera = SpawnCamera();
 	ASSERT_NE(Camera, nullptr);
 	Camera->FallbackAspect = 1.f;
@@ -371,7 +326,7 @@ TEST_F(FIsoCameraTest, TakesTheViewAtBeginPlayAndFramesTheBoard)
 	APlayerController* Controller = World->SpawnActor<APlayerController>();
 	ASSERT_NE(Controller, nullptr);
 	World->AddPlayerController(Controller);
-	AEchoBoard* Board = SpawnBoard(7, 5);
+	AEchoBoard* Board = SpawnPlainBoard(7, 5);
 
 	AEchoIsoCamera* Camera = World->SpawnActorDeferred<AEchoIsoCamera>(AEchoIsoCamera::StaticClass(), FTransform::Identity);
 	ASSERT_NE(Camera, nullptr);
