@@ -223,7 +223,13 @@ TEST(EchoSoak, TwentyThousandRandomRequests)
 	CollectGarbage();
 	const int64 EndBytes = ResidentBytes();
 	EXPECT_GT(Wins + Deaths, 0) << "the random play reached the ends of runs";
+#if !defined(VANTOREL_SANITIZE)
 	EXPECT_LT(EndBytes - BaselineBytes, 8ll * 1024 * 1024) << "baseline " << BaselineBytes << " end " << EndBytes;
+#else
+	// AddressSanitizer keeps freed blocks in quarantine, so resident memory says nothing here; the
+	// normal build checks the bound.
+	(void)EndBytes;
+#endif
 
 	Engine->Shutdown();
 	CollectGarbage();
