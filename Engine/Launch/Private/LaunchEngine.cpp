@@ -107,10 +107,6 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 		{
 			Window.PumpEvents(Frame);
 		});
-		Engine->EndFrameHooks.Add([&Window](UGameEngine&, float)
-		{
-			Window.Clear(GetWindowClearColor());
-		});
 		Engine->EndFrameHooks.Add([&Window, &SceneRenderer, &bSceneRendererFailed](UGameEngine& Frame, float)
 		{
 			const FIntPoint Size = Window.GetDrawableSize();
@@ -119,9 +115,12 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 				SceneRenderer = std::make_unique<FSceneRenderer>();
 				bSceneRendererFailed = !SceneRenderer->IsReady();
 			}
-			if (SceneRenderer && SceneRenderer->IsReady())
+			// The scene's composite writes every pixel, so the window is cleared only when no
+			// scene is drawn (no renderer, or no player camera to draw from).
+			const bool bSceneDrawn = SceneRenderer && SceneRenderer->IsReady() && SceneRenderer->Render(Frame, Size);
+			if (!bSceneDrawn)
 			{
-				SceneRenderer->Render(Frame, Size);
+				Window.Clear(GetWindowClearColor());
 			}
 			RenderHUDCanvas(Frame, Size);
 		});

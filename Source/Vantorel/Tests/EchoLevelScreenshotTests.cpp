@@ -309,7 +309,9 @@ protected:
 		EXPECT_TRUE(Window.ReadBackBuffer(Shot.Pixels, Size));
 		Shot.Size = Size;
 		EXPECT_EQ(Size, FIntPoint(ShotWidth, ShotHeight));
-		const fs::path Folder = fs::current_path() / "LevelShots";
+		std::error_code NoExe;
+		const fs::path Exe = fs::read_symlink("/proc/self/exe", NoExe);
+		const fs::path Folder = (NoExe ? fs::current_path() : Exe.parent_path()) / "LevelShots";
 		fs::create_directories(Folder);
 		EXPECT_TRUE(WritePNG(FString::FromUTF8((Folder / (Name + ".png")).string()), Shot.Size, Shot.Pixels));
 		return Shot;

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -45,6 +46,19 @@ constexpr GLuint AttribInstanceNormal = 8;
 constexpr int32 InstanceFloats = 16 + 9;
 
 constexpr int32 NumShadingModels = 7;
+
+// Tells one upload of vertex data from every other, across meshes and frames.
+uint64 GUploadStamp = 0;
+
+uint64 CombineKey(uint64 Seed, uint64 Value)
+{
+	Value += 0x9e3779b97f4a7c15ull + (Seed << 6) + (Seed >> 2);
+	Value ^= Value >> 30;
+	Value *= 0xbf58476d1ce4e5b9ull;
+	Value ^= Value >> 27;
+	Value *= 0x94d049bb133111ebull;
+	return Seed ^ (Value ^ (Value >> 31));
+}
 
 // --- GL objects ----------------------------------------------------------------------------------
 
@@ -172,9 +186,9 @@ struct FPostProgram
 {
 	GLuint Id = 0;
 
-	bool Create(const char* Fragment, FString& OutError)
+	bool Create(const char* Fragment, FString& OutError, const char* Defines = nullptr)
 	{
-		Id = LinkProgram(SceneShaders::FullscreenVertex, Fragment, nullptr, OutError);
+		Id = LinkProgram(SceneShaders::FullscreenVertex, Fragment, Defines, OutError);
 		return Id != 0;
 	}
 	GLint Location(const char* Name) const { return glGetUniformLocation(Id, Name); }
@@ -253,6 +267,8 @@ struct FGpuMesh
 	TArray<FSceneMeshSection> Sections;
 	FBox Bounds = FBox(ForceInit);
 	bool bHasColors = false;
+	// Which upload the buffers hold.
+	uint64 Stamp = 0;
 
 	FGpuMesh() = default;
 	FGpuMesh(const FGpuMesh&) = delete;
@@ -280,6 +296,7 @@ struct FGpuMesh
 		Sections = Data.Sections;
 		Bounds = Data.Bounds;
 		bHasColors = Data.bHasColors;
+		Stamp = ++GUploadStamp;
 	}
 
 	// With GL_ARRAY_BUFFER bound to this mesh's vertices, inside the vertex array being set up.
@@ -353,6 +370,7 @@ struct FComponentEntry
 	GLuint InstanceArrayMeshBuffer = 0;
 	bool bInstanceArrayColors = false;
 	uint32 InstanceSerial = ~0u;
+	uint64 InstanceStamp = 0;
 	int32 InstanceCount = 0;
 	FBox InstanceBounds = FBox(ForceInit);
 	FBox InstanceBoundsForMesh = FBox(ForceInit);
@@ -373,6 +391,13 @@ struct FComponentEntry
 	}
 };
 
+// Pixels from Min (inclusive) to Max (exclusive), GL window coordinates.
+struct FPixelRect
+{
+	FIntPoint Min = FIntPoint(0, 0);
+	FIntPoint Max = FIntPoint(0, 0);
+};
+
 // One component to draw this frame.
 struct FPrimitiveDraw
 {
@@ -388,6 +413,8 @@ struct FPrimitiveDraw
 	bool bCastShadow = false;
 	bool bCustomDepth = false;
 	bool bMainPass = true;
+	// Equal only for the same geometry at the same place (for the shadow map's cache).
+	uint64 ShapeKey = 0;
 };
 
 // One mesh section of a component with what it is drawn with.
@@ -398,6 +425,7 @@ struct FSectionDraw
 	int32 NumIndices = 0;
 	FSceneMaterialParams Material;
 	double SortDepth = 0.0;
+	uint64 ShapeKey = 0;
 };
 
 FVector4 ToVector4(const FLinearColor& Color)
@@ -434,11 +462,24 @@ struct FSceneRendererState
 	FPostProgram Downsample;
 	FPostProgram Blur;
 	FPostProgram Composite;
+	FPostProgram CompositeOutline;
 	GLuint EmptyVertexArray = 0;
 
 	GLuint ShadowFramebuffer = 0;
 	GLuint ShadowTexture = 0;
 	int32 ShadowSize = 0;
+	// The shadow map keeps what still casters drew: each frame it is restored where moving
+	// casters drew the frame before, and they draw again. The cache holds the still casters only.
+	GLuint ShadowCacheFramebuffer = 0;
+	GLuint ShadowCacheTexture = 0;
+	bool bShadowCacheValid = false;
+	FBox ShadowFit = FBox(ForceInit);
+	FVector ShadowFitSun = FVector::ZeroVector;
+	TArray<uint64> ShadowCachedKeys;
+	TArray<uint64> ShadowPreviousKeys;
+	TArray<uint64> ShadowKeyScratch;
+	bool bShadowDirty = false;
+	FPixelRect ShadowDirty;
 
 	FIntPoint TargetSize = FIntPoint(0, 0);
 	FRenderTarget Scene;
@@ -471,6 +512,7 @@ struct FSceneRendererState
 	void Release();
 	bool EnsureTargets(FIntPoint Size);
 	bool EnsureShadowMap(int32 Size);
+	void ReleaseShadowMap();
 
 	void CollectStale();
 	FStaticMeshEntry* GetStaticMesh(UStaticMesh* Mesh);
@@ -483,12 +525,15 @@ struct FSceneRendererState
 	bool GatherPrimitive(UPrimitiveComponent* Component);
 	void PrepareInstances(FComponentEntry& Entry, UInstancedStaticMeshComponent& Instanced, FStaticMeshEntry& Mesh);
 
-	void Draw(UWorld* World, const FMinimalViewInfo& Camera, FIntPoint ViewportSize, GLuint Framebuffer);
+	bool Draw(UWorld* World, const FMinimalViewInfo& Camera, FIntPoint ViewportSize, GLuint Framebuffer);
 	void RenderShadowMap();
 	void SetViewUniforms(FMeshProgram& Program, const FGLMatrix& ViewProjection);
 	void SetMaterialUniforms(const FMeshProgram& Program, const FSceneMaterialParams& Material) const;
 	void DrawSection(const FMeshProgram& Program, const FPrimitiveDraw& Primitive, int32 FirstIndex, int32 NumIndices);
 	void DrawPost(const FPostProgram& Program, GLuint Target, FIntPoint Size);
+	// The GL window rectangle (origin bottom-left) holding every custom-depth primitive, grown by
+	// a border in pixels; false when none shows.
+	bool GetCustomDepthRect(float BorderPixels, FPixelRect& OutRect) const;
 };
 
 bool FSceneRendererState::Initialize()
@@ -513,16 +558,20 @@ bool FSceneRendererState::Initialize()
 	}
 	if (!ShadowProgram.Create(SceneShaders::ShadowFragment, nullptr, Error) || !MaskProgram.Create(SceneShaders::MaskFragment, nullptr, Error)
 		|| !BrightPass.Create(SceneShaders::BrightPassFragment, Error) || !Downsample.Create(SceneShaders::DownsampleFragment, Error)
-		|| !Blur.Create(SceneShaders::BlurFragment, Error) || !Composite.Create(SceneShaders::CompositeFragment, Error))
+		|| !Blur.Create(SceneShaders::BlurFragment, Error) || !Composite.Create(SceneShaders::CompositeFragment, Error)
+		|| !CompositeOutline.Create(SceneShaders::CompositeFragment, Error, "#define COMPOSITE_OUTLINE 1\n"))
 	{
 		return false;
 	}
 	glGenVertexArrays(1, &EmptyVertexArray);
-	glUseProgram(Composite.Id);
-	glUniform1i(Composite.Location("uScene"), 0);
-	glUniform1i(Composite.Location("uBloomSmall"), 1);
-	glUniform1i(Composite.Location("uBloomLarge"), 2);
-	glUniform1i(Composite.Location("uMask"), 3);
+	for (const FPostProgram* Program : {&Composite, &CompositeOutline})
+	{
+		glUseProgram(Program->Id);
+		glUniform1i(Program->Location("uScene"), 0);
+		glUniform1i(Program->Location("uBloomSmall"), 1);
+		glUniform1i(Program->Location("uBloomLarge"), 2);
+		glUniform1i(Program->Location("uMask"), 3);
+	}
 	for (FMeshProgram& Program : ModelPrograms)
 	{
 		glUseProgram(Program.Id);
@@ -551,18 +600,13 @@ void FSceneRendererState::Release()
 	Downsample.Release();
 	Blur.Release();
 	Composite.Release();
+	CompositeOutline.Release();
 	if (EmptyVertexArray)
 	{
 		glDeleteVertexArrays(1, &EmptyVertexArray);
 		EmptyVertexArray = 0;
 	}
-	if (ShadowFramebuffer)
-	{
-		glDeleteFramebuffers(1, &ShadowFramebuffer);
-		glDeleteTextures(1, &ShadowTexture);
-		ShadowFramebuffer = ShadowTexture = 0;
-		ShadowSize = 0;
-	}
+	ReleaseShadowMap();
 	Scene.Release();
 	Mask.Release();
 	BloomHalf.Release();
@@ -607,29 +651,58 @@ bool FSceneRendererState::EnsureShadowMap(int32 Size)
 	{
 		return true;
 	}
-	if (ShadowFramebuffer)
+	ReleaseShadowMap();
+	const auto CreateDepthTarget = [Size](GLuint& OutTexture, GLuint& OutFramebuffer)
 	{
-		glDeleteFramebuffers(1, &ShadowFramebuffer);
-		glDeleteTextures(1, &ShadowTexture);
-	}
-	glGenTextures(1, &ShadowTexture);
-	glBindTexture(GL_TEXTURE_2D, ShadowTexture);
-	glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, Size, Size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-	glGenFramebuffers(1, &ShadowFramebuffer);
-	glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
-	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, ShadowTexture, 0);
-	glDrawBuffer(GL_NONE);
-	glReadBuffer(GL_NONE);
-	const bool bOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+		glGenTextures(1, &OutTexture);
+		glBindTexture(GL_TEXTURE_2D, OutTexture);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, Size, Size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+		glGenFramebuffers(1, &OutFramebuffer);
+		glBindFramebuffer(GL_FRAMEBUFFER, OutFramebuffer);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, OutTexture, 0);
+		glDrawBuffer(GL_NONE);
+		glReadBuffer(GL_NONE);
+		return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+	};
+	bool bOk = CreateDepthTarget(ShadowTexture, ShadowFramebuffer);
+	bOk = CreateDepthTarget(ShadowCacheTexture, ShadowCacheFramebuffer) && bOk;
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	ShadowSize = bOk ? Size : 0;
-	return bOk;
+	if (!bOk)
+	{
+		ReleaseShadowMap();
+		return false;
+	}
+	ShadowSize = Size;
+	return true;
+}
+
+void FSceneRendererState::ReleaseShadowMap()
+{
+	for (GLuint* Framebuffer : {&ShadowFramebuffer, &ShadowCacheFramebuffer})
+	{
+		if (*Framebuffer)
+		{
+			glDeleteFramebuffers(1, Framebuffer);
+			*Framebuffer = 0;
+		}
+	}
+	for (GLuint* Texture : {&ShadowTexture, &ShadowCacheTexture})
+	{
+		if (*Texture)
+		{
+			glDeleteTextures(1, Texture);
+			*Texture = 0;
+		}
+	}
+	ShadowSize = 0;
+	bShadowCacheValid = false;
+	bShadowDirty = false;
 }
 
 // --- Mesh data -----------------------------------------------------------------------------------
@@ -748,6 +821,7 @@ void FSceneRendererState::PrepareInstances(FComponentEntry& Entry, UInstancedSta
 	glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(InstanceScratch.Num() * sizeof(float)), InstanceScratch.GetData(), GL_DYNAMIC_DRAW);
 	Entry.InstanceCount = Transforms.Num();
 	Entry.InstanceSerial = Instanced.GetInstanceRenderSerial();
+	Entry.InstanceStamp = ++GUploadStamp;
 	Entry.InstanceBoundsForMesh = Mesh.Gpu.Bounds;
 	++Stats.MeshUploads;
 }
@@ -774,6 +848,7 @@ bool FSceneRendererState::GatherPrimitive(UPrimitiveComponent* Component)
 		Draw.VertexArray = Entry.InstanceArray;
 		Draw.Sections = &Mesh->Gpu.Sections;
 		Draw.InstanceCount = Entry.InstanceCount;
+		Draw.ShapeKey = CombineKey(Mesh->Gpu.Stamp, Entry.InstanceStamp);
 		Draw.bHasColors = Mesh->Gpu.bHasColors;
 		LocalBounds = Entry.InstanceBounds;
 	}
@@ -804,6 +879,7 @@ bool FSceneRendererState::GatherPrimitive(UPrimitiveComponent* Component)
 		Draw.VertexArray = Entry.Gpu.VertexArray;
 		Draw.Sections = &Entry.Gpu.Sections;
 		Draw.bHasColors = Entry.Gpu.bHasColors;
+		Draw.ShapeKey = Entry.Gpu.Stamp;
 		LocalBounds = Entry.Gpu.Bounds;
 	}
 	else if (UStaticMeshComponent* Static = Cast<UStaticMeshComponent>(Component))
@@ -816,6 +892,7 @@ bool FSceneRendererState::GatherPrimitive(UPrimitiveComponent* Component)
 		Draw.VertexArray = Mesh->Gpu.VertexArray;
 		Draw.Sections = &Mesh->Gpu.Sections;
 		Draw.bHasColors = Mesh->Gpu.bHasColors;
+		Draw.ShapeKey = Mesh->Gpu.Stamp;
 		LocalBounds = Mesh->Gpu.Bounds;
 	}
 	else if (USkinnedMeshComponent* Skinned = Cast<USkinnedMeshComponent>(Component))
@@ -842,6 +919,7 @@ bool FSceneRendererState::GatherPrimitive(UPrimitiveComponent* Component)
 		Draw.VertexArray = Entry.Gpu.VertexArray;
 		Draw.Sections = &Entry.Gpu.Sections;
 		Draw.bHasColors = Entry.Gpu.bHasColors;
+		Draw.ShapeKey = Entry.Gpu.Stamp;
 		LocalBounds = Entry.Gpu.Bounds;
 	}
 	else if (UDynamicMeshComponent* Dynamic = Cast<UDynamicMeshComponent>(Component))
@@ -866,6 +944,7 @@ bool FSceneRendererState::GatherPrimitive(UPrimitiveComponent* Component)
 		Draw.VertexArray = Entry.Gpu.VertexArray;
 		Draw.Sections = &Entry.Gpu.Sections;
 		Draw.bHasColors = false;
+		Draw.ShapeKey = Entry.Gpu.Stamp;
 		LocalBounds = Entry.Gpu.Bounds;
 	}
 	else
@@ -881,6 +960,13 @@ bool FSceneRendererState::GatherPrimitive(UPrimitiveComponent* Component)
 	Draw.bCastShadow = Component->CastShadow;
 	Draw.bCustomDepth = Component->bRenderCustomDepth;
 	Draw.bMainPass = Component->bRenderInMainPass;
+	Draw.ShapeKey = CombineKey(CombineKey(Draw.ShapeKey, Draw.VertexArray), static_cast<uint64>(Draw.InstanceCount));
+	for (const float Value : Draw.Model.M)
+	{
+		uint32 Bits = 0;
+		std::memcpy(&Bits, &Value, sizeof(Bits));
+		Draw.ShapeKey = CombineKey(Draw.ShapeKey, Bits);
+	}
 
 	const int32 PrimitiveIndex = Primitives.Add(Draw);
 	const double Depth = Draw.WorldBounds.IsValid ? View.GetViewDepth(Draw.WorldBounds.GetCenter()) : 0.0;
@@ -892,6 +978,7 @@ bool FSceneRendererState::GatherPrimitive(UPrimitiveComponent* Component)
 		SectionDraw.NumIndices = Section.NumIndices;
 		SectionDraw.Material = FSceneMaterialParams::FromMaterial(Component->GetMaterial(Section.MaterialIndex));
 		SectionDraw.SortDepth = Depth;
+		SectionDraw.ShapeKey = CombineKey(CombineKey(Draw.ShapeKey, static_cast<uint64>(Section.FirstIndex)), static_cast<uint64>(Section.NumIndices));
 		(SectionDraw.Material.IsTranslucent() ? Translucent : Opaque).Add(SectionDraw);
 	}
 	return true;
@@ -975,20 +1062,43 @@ void FSceneRendererState::RenderShadowMap()
 {
 	bShadowEnabled = false;
 	FBox Casters(ForceInit);
+	ShadowKeyScratch.Reset();
 	for (const FSectionDraw& Section : Opaque)
 	{
 		const FPrimitiveDraw& Primitive = Primitives[Section.Primitive];
-		if (Primitive.bCastShadow && Primitive.WorldBounds.IsValid)
+		if (Primitive.bCastShadow)
 		{
-			Casters += Primitive.WorldBounds;
+			ShadowKeyScratch.Add(Section.ShapeKey);
+			if (Primitive.WorldBounds.IsValid)
+			{
+				Casters += Primitive.WorldBounds;
+			}
 		}
 	}
+	std::sort(ShadowKeyScratch.begin(), ShadowKeyScratch.end());
+	const TArray<uint64> CurrentKeys = ShadowKeyScratch;
+	const TArray<uint64> PreviousKeys = std::move(ShadowPreviousKeys);
+	ShadowPreviousKeys = CurrentKeys;
 	if (!Casters.IsValid || !EnsureShadowMap(Lighting.ShadowMapSize))
 	{
+		bShadowCacheValid = false;
 		return;
 	}
-	// An orthographic view along the sunlight, fitted around the casters.
+	// An orthographic view along the sunlight, fitted around the casters with a little room, so
+	// a swaying or bobbing figure does not move the map (and spoil its cache) every frame. The
+	// fit is kept while the casters stay inside it and fill most of it.
 	const FVector Forward = -Lighting.SunDirection.GetSafeNormal();
+	const FVector CasterSize = Casters.GetSize();
+	const FVector Room(CasterSize.X * 0.01 + 1.0, CasterSize.Y * 0.01 + 1.0, CasterSize.GetMax() * 0.02 + 1.0);
+	const FBox Loosest = Casters.ExpandBy(Room * 2.0);
+	const bool bFitHolds = ShadowFit.IsValid && ShadowFit.IsInsideOrOn(Casters.Min) && ShadowFit.IsInsideOrOn(Casters.Max)
+		&& Loosest.IsInsideOrOn(ShadowFit.Min) && Loosest.IsInsideOrOn(ShadowFit.Max);
+	if (!(ShadowFitSun == Forward) || !bFitHolds)
+	{
+		ShadowFit = Casters.ExpandBy(Room);
+		ShadowFitSun = Forward;
+		bShadowCacheValid = false;
+	}
 	FVector Right = FVector::UpVector ^ Forward;
 	if (Right.SizeSquared() < 1e-8)
 	{
@@ -996,15 +1106,15 @@ void FSceneRendererState::RenderShadowMap()
 	}
 	Right = Right.GetSafeNormal();
 	const FVector Up = (Forward ^ Right).GetSafeNormal();
-	const FVector Center = Casters.GetCenter();
+	const FVector Center = ShadowFit.GetCenter();
 	double HalfX = 1.0;
 	double HalfY = 1.0;
 	double MinZ = 0.0;
 	double MaxZ = 0.0;
 	for (int32 Corner = 0; Corner < 8; ++Corner)
 	{
-		const FVector P((Corner & 1) ? Casters.Max.X : Casters.Min.X, (Corner & 2) ? Casters.Max.Y : Casters.Min.Y,
-			(Corner & 4) ? Casters.Max.Z : Casters.Min.Z);
+		const FVector P((Corner & 1) ? ShadowFit.Max.X : ShadowFit.Min.X, (Corner & 2) ? ShadowFit.Max.Y : ShadowFit.Min.Y,
+			(Corner & 4) ? ShadowFit.Max.Z : ShadowFit.Min.Z);
 		const FVector D = P - Center;
 		HalfX = std::max(HalfX, std::fabs(D | Right));
 		HalfY = std::max(HalfY, std::fabs(D | Up));
@@ -1026,15 +1136,22 @@ void FSceneRendererState::RenderShadowMap()
 	ShadowTexel = 1.f / static_cast<float>(ShadowSize);
 	ShadowNormalOffset = static_cast<float>(2.0 * std::max(HalfX, HalfY) / ShadowSize * 1.5);
 
-	glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
-	glViewport(0, 0, ShadowSize, ShadowSize);
+	// The cache serves while every caster in it is still there unchanged and no caster has
+	// come to rest since it was made; casters outside it are the moving ones.
+	const auto Contains = [](const TArray<uint64>& Sorted, uint64 Key) { return std::binary_search(Sorted.begin(), Sorted.end(), Key); };
+	bool bRebuild = !bShadowCacheValid || !std::includes(CurrentKeys.begin(), CurrentKeys.end(), ShadowCachedKeys.begin(), ShadowCachedKeys.end());
+	for (int32 Index = 0; Index < CurrentKeys.Num() && !bRebuild; ++Index)
+	{
+		bRebuild = Contains(PreviousKeys, CurrentKeys[Index]) && !Contains(ShadowCachedKeys, CurrentKeys[Index]);
+	}
+
 	glDepthMask(GL_TRUE);
 	glClearDepth(1.0);
-	glClear(GL_DEPTH_BUFFER_BIT);
 	glEnable(GL_DEPTH_TEST);
 	glDepthFunc(GL_LESS);
 	glDisable(GL_CULL_FACE);
 	glDisable(GL_BLEND);
+	glDisable(GL_SCISSOR_TEST);
 	glEnable(GL_POLYGON_OFFSET_FILL);
 	glPolygonOffset(1.5f, 2.f);
 	// The shadow program's view uniforms are its own: the light's matrix, no shadow lookup.
@@ -1042,17 +1159,142 @@ void FSceneRendererState::RenderShadowMap()
 	glUniformMatrix4fv(ShadowProgram.ViewProjection, 1, GL_FALSE, LightViewProjection.GetData());
 	glUniformMatrix4fv(ShadowProgram.ShadowMatrix, 1, GL_FALSE, FGLMatrix().GetData());
 	glUniform1f(ShadowProgram.ShadowNormalOffset, 0.f);
+	const auto DrawCasters = [this](bool bStill)
+	{
+		for (const FSectionDraw& Section : Opaque)
+		{
+			const FPrimitiveDraw& Primitive = Primitives[Section.Primitive];
+			if (Primitive.bCastShadow && std::binary_search(ShadowCachedKeys.begin(), ShadowCachedKeys.end(), Section.ShapeKey) == bStill)
+			{
+				DrawSection(ShadowProgram, Primitive, Section.FirstIndex, Section.NumIndices);
+				++Stats.ShadowDraws;
+			}
+		}
+	};
+	const auto CopyCache = [this](const FPixelRect& Rect)
+	{
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, ShadowCacheFramebuffer);
+		glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ShadowFramebuffer);
+		glBlitFramebuffer(Rect.Min.X, Rect.Min.Y, Rect.Max.X, Rect.Max.Y, Rect.Min.X, Rect.Min.Y, Rect.Max.X, Rect.Max.Y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+		glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+	};
+	glViewport(0, 0, ShadowSize, ShadowSize);
+	if (bRebuild)
+	{
+		// Casters unchanged since the last frame are still; they go into the cache.
+		ShadowCachedKeys.Reset();
+		for (const uint64 Key : CurrentKeys)
+		{
+			if (Contains(PreviousKeys, Key))
+			{
+				ShadowCachedKeys.Add(Key);
+			}
+		}
+		glBindFramebuffer(GL_FRAMEBUFFER, ShadowCacheFramebuffer);
+		glClear(GL_DEPTH_BUFFER_BIT);
+		DrawCasters(true);
+		CopyCache(FPixelRect{FIntPoint(0, 0), FIntPoint(ShadowSize, ShadowSize)});
+		bShadowCacheValid = true;
+	}
+	else
+	{
+		glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+		if (bShadowDirty)
+		{
+			CopyCache(ShadowDirty);
+		}
+	}
+	// Moving casters, and the texels they cover, to be restored from the cache next frame.
+	bShadowDirty = false;
+	FBox Moving(ForceInit);
 	for (const FSectionDraw& Section : Opaque)
 	{
 		const FPrimitiveDraw& Primitive = Primitives[Section.Primitive];
-		if (Primitive.bCastShadow)
+		if (Primitive.bCastShadow && !Contains(ShadowCachedKeys, Section.ShapeKey))
 		{
-			DrawSection(ShadowProgram, Primitive, Section.FirstIndex, Section.NumIndices);
-			++Stats.ShadowDraws;
+			bShadowDirty = true;
+			if (!Primitive.WorldBounds.IsValid)
+			{
+				Moving = ShadowFit;
+				break;
+			}
+			Moving += Primitive.WorldBounds;
 		}
+	}
+	if (bShadowDirty)
+	{
+		double MinX = 1.0;
+		double MinY = 1.0;
+		double MaxX = -1.0;
+		double MaxY = -1.0;
+		for (int32 Corner = 0; Corner < 8; ++Corner)
+		{
+			const FVector P((Corner & 1) ? Moving.Max.X : Moving.Min.X, (Corner & 2) ? Moving.Max.Y : Moving.Min.Y, (Corner & 4) ? Moving.Max.Z : Moving.Min.Z);
+			const FVector4 Clip = LightViewProjection.TransformPoint(P);
+			MinX = std::min(MinX, Clip.X);
+			MaxX = std::max(MaxX, Clip.X);
+			MinY = std::min(MinY, Clip.Y);
+			MaxY = std::max(MaxY, Clip.Y);
+		}
+		const auto ToTexel = [this](double Ndc) { return (std::clamp(Ndc, -1.0, 1.0) * 0.5 + 0.5) * ShadowSize; };
+		ShadowDirty.Min.X = std::max(static_cast<int32>(std::floor(ToTexel(MinX))) - 2, 0);
+		ShadowDirty.Min.Y = std::max(static_cast<int32>(std::floor(ToTexel(MinY))) - 2, 0);
+		ShadowDirty.Max.X = std::min(static_cast<int32>(std::ceil(ToTexel(MaxX))) + 2, ShadowSize);
+		ShadowDirty.Max.Y = std::min(static_cast<int32>(std::ceil(ToTexel(MaxY))) + 2, ShadowSize);
+		DrawCasters(false);
 	}
 	glDisable(GL_POLYGON_OFFSET_FILL);
 	bShadowEnabled = true;
+}
+
+bool FSceneRendererState::GetCustomDepthRect(float BorderPixels, FPixelRect& OutRect) const
+{
+	double MinX = 1.0;
+	double MinY = 1.0;
+	double MaxX = -1.0;
+	double MaxY = -1.0;
+	for (const FPrimitiveDraw& Primitive : Primitives)
+	{
+		if (!Primitive.bCustomDepth)
+		{
+			continue;
+		}
+		if (!Primitive.WorldBounds.IsValid)
+		{
+			MinX = MinY = -1.0;
+			MaxX = MaxY = 1.0;
+			break;
+		}
+		const FBox& Box = Primitive.WorldBounds;
+		for (int32 Corner = 0; Corner < 8; ++Corner)
+		{
+			const FVector P((Corner & 1) ? Box.Max.X : Box.Min.X, (Corner & 2) ? Box.Max.Y : Box.Min.Y, (Corner & 4) ? Box.Max.Z : Box.Min.Z);
+			const FVector4 Clip = View.ViewProjectionMatrix.TransformPoint(P);
+			if (Clip.W <= 1e-6)
+			{
+				// Reaches behind the camera: the whole view.
+				MinX = MinY = -1.0;
+				MaxX = MaxY = 1.0;
+				Corner = 8;
+				break;
+			}
+			MinX = std::min(MinX, Clip.X / Clip.W);
+			MaxX = std::max(MaxX, Clip.X / Clip.W);
+			MinY = std::min(MinY, Clip.Y / Clip.W);
+			MaxY = std::max(MaxY, Clip.Y / Clip.W);
+		}
+	}
+	if (MinX > MaxX || MinY > MaxY)
+	{
+		return false;
+	}
+	const double Border = std::ceil(BorderPixels) + 2.0;
+	const auto ToPixel = [](double Ndc, int32 Size) { return (std::clamp(Ndc, -1.0, 1.0) * 0.5 + 0.5) * Size; };
+	OutRect.Min.X = std::max(static_cast<int32>(std::floor(ToPixel(MinX, TargetSize.X) - Border)), 0);
+	OutRect.Min.Y = std::max(static_cast<int32>(std::floor(ToPixel(MinY, TargetSize.Y) - Border)), 0);
+	OutRect.Max.X = std::min(static_cast<int32>(std::ceil(ToPixel(MaxX, TargetSize.X) + Border)), TargetSize.X);
+	OutRect.Max.Y = std::min(static_cast<int32>(std::ceil(ToPixel(MaxY, TargetSize.Y) + Border)), TargetSize.Y);
+	return OutRect.Min.X < OutRect.Max.X && OutRect.Min.Y < OutRect.Max.Y;
 }
 
 void FSceneRendererState::DrawPost(const FPostProgram& Program, GLuint Target, FIntPoint Size)
@@ -1064,14 +1306,14 @@ void FSceneRendererState::DrawPost(const FPostProgram& Program, GLuint Target, F
 	glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-void FSceneRendererState::Draw(UWorld* World, const FMinimalViewInfo& Camera, FIntPoint ViewportSize, GLuint Framebuffer)
+bool FSceneRendererState::Draw(UWorld* World, const FMinimalViewInfo& Camera, FIntPoint ViewportSize, GLuint Framebuffer)
 {
 	++FrameNumber;
 	Stats = FSceneRenderStats();
 	CollectStale();
 	if (ViewportSize.X <= 0 || ViewportSize.Y <= 0 || !EnsureTargets(ViewportSize))
 	{
-		return;
+		return false;
 	}
 	View = FSceneView::FromCamera(Camera, ViewportSize);
 	bInstanceAttributesDirty = true;
@@ -1099,8 +1341,12 @@ void FSceneRendererState::Draw(UWorld* World, const FMinimalViewInfo& Camera, FI
 			}
 		}
 	}
-	// Opaque sections grouped by model (fewer program changes); translucent ones back to front.
-	Opaque.StableSort([](const FSectionDraw& A, const FSectionDraw& B) { return A.Material.ShadingModel < B.Material.ShadingModel; });
+	// Opaque sections grouped by model (fewer program changes), near to far within a model so
+	// the depth test rejects hidden pixels before they are shaded; translucent ones back to front.
+	Opaque.StableSort([](const FSectionDraw& A, const FSectionDraw& B)
+	{
+		return A.Material.ShadingModel != B.Material.ShadingModel ? A.Material.ShadingModel < B.Material.ShadingModel : A.SortDepth < B.SortDepth;
+	});
 	Translucent.StableSort([](const FSectionDraw& A, const FSectionDraw& B) { return A.SortDepth > B.SortDepth; });
 
 	RenderShadowMap();
@@ -1262,22 +1508,8 @@ void FSceneRendererState::Draw(UWorld* World, const FMinimalViewInfo& Camera, FI
 		BlurBoth(BloomEighth);
 	}
 
-	// Composite into the output.
-	glUseProgram(Composite.Id);
-	glUniform1f(Composite.Location("uBloomIntensity"), BloomIntensity);
-	glUniform1f(Composite.Location("uExposure"), std::exp2(ExposureBias));
-	glUniform1f(Composite.Location("uVignette"), Vignette);
-	glUniform1f(Composite.Location("uAspect"), static_cast<float>(TargetSize.X) / static_cast<float>(TargetSize.Y));
-	glUniform1i(Composite.Location("uOutlineEnabled"), bOutline ? 1 : 0);
-	if (bOutline)
-	{
-		const FVector4 Color = ToVector4(Outline.Color);
-		const float Alpha = std::clamp(Outline.Opacity * OutlineWeight, 0.f, 1.f);
-		glUniform4f(Composite.Location("uOutlineColor"), static_cast<float>(Color.X), static_cast<float>(Color.Y), static_cast<float>(Color.Z), Alpha);
-		// The width is given for a 1080-pixel-high view; never thinner than a pixel.
-		const float Pixels = std::max(Outline.Width * static_cast<float>(TargetSize.Y) / 1080.f, 1.f);
-		glUniform2f(Composite.Location("uOutlineStep"), Pixels / TargetSize.X, Pixels / TargetSize.Y);
-	}
+	// Composite into the output: the plain variant everywhere, then the outline variant over
+	// the rectangle the silhouettes and their outline can reach.
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(GL_TEXTURE_2D, Scene.Color);
 	glActiveTexture(GL_TEXTURE1);
@@ -1286,7 +1518,32 @@ void FSceneRendererState::Draw(UWorld* World, const FMinimalViewInfo& Camera, FI
 	glBindTexture(GL_TEXTURE_2D, BloomEighth[0].Color);
 	glActiveTexture(GL_TEXTURE3);
 	glBindTexture(GL_TEXTURE_2D, Mask.Color);
+	const auto SetCompositeUniforms = [&](const FPostProgram& Program, bool bWithOutline)
+	{
+		glUseProgram(Program.Id);
+		glUniform1f(Program.Location("uBloomIntensity"), BloomIntensity);
+		glUniform1f(Program.Location("uExposure"), std::exp2(ExposureBias));
+		glUniform1f(Program.Location("uVignette"), Vignette);
+		glUniform1f(Program.Location("uAspect"), static_cast<float>(TargetSize.X) / static_cast<float>(TargetSize.Y));
+		glUniform1i(Program.Location("uOutlineEnabled"), bWithOutline ? 1 : 0);
+	};
+	SetCompositeUniforms(Composite, false);
 	DrawPost(Composite, Framebuffer, TargetSize);
+	FPixelRect OutlineRect;
+	if (bOutline && GetCustomDepthRect(std::max(Outline.Width * static_cast<float>(TargetSize.Y) / 1080.f, 1.f), OutlineRect))
+	{
+		SetCompositeUniforms(CompositeOutline, true);
+		const FVector4 Color = ToVector4(Outline.Color);
+		const float Alpha = std::clamp(Outline.Opacity * OutlineWeight, 0.f, 1.f);
+		glUniform4f(CompositeOutline.Location("uOutlineColor"), static_cast<float>(Color.X), static_cast<float>(Color.Y), static_cast<float>(Color.Z), Alpha);
+		// The width is given for a 1080-pixel-high view; never thinner than a pixel.
+		const float Pixels = std::max(Outline.Width * static_cast<float>(TargetSize.Y) / 1080.f, 1.f);
+		glUniform2f(CompositeOutline.Location("uOutlineStep"), Pixels / TargetSize.X, Pixels / TargetSize.Y);
+		glEnable(GL_SCISSOR_TEST);
+		glScissor(OutlineRect.Min.X, OutlineRect.Min.Y, OutlineRect.Max.X - OutlineRect.Min.X, OutlineRect.Max.Y - OutlineRect.Min.Y);
+		DrawPost(CompositeOutline, Framebuffer, TargetSize);
+		glDisable(GL_SCISSOR_TEST);
+	}
 
 	// Leave the state the canvas expects.
 	for (int32 Unit = 3; Unit >= 0; --Unit)
@@ -1302,6 +1559,7 @@ void FSceneRendererState::Draw(UWorld* World, const FMinimalViewInfo& Camera, FI
 
 	Stats.CachedMeshes = static_cast<int32>(StaticMeshes.size());
 	Stats.CachedComponents = static_cast<int32>(Components.size());
+	return true;
 }
 
 // --- FSceneRenderer ------------------------------------------------------------------------------
@@ -1330,27 +1588,24 @@ const FString& FSceneRenderer::GetError() const
 	return State->Error;
 }
 
-void FSceneRenderer::Render(UGameEngine& Engine, FIntPoint ViewportSize)
+bool FSceneRenderer::Render(UGameEngine& Engine, FIntPoint ViewportSize)
 {
-	RenderWorldFromPlayer(Engine.GetWorld(), ViewportSize);
+	return RenderWorldFromPlayer(Engine.GetWorld(), ViewportSize);
 }
 
-void FSceneRenderer::RenderWorldFromPlayer(UWorld* World, FIntPoint ViewportSize)
+bool FSceneRenderer::RenderWorldFromPlayer(UWorld* World, FIntPoint ViewportSize)
 {
 	APlayerController* Controller = World ? World->GetFirstPlayerController() : nullptr;
 	if (!Controller || !Controller->PlayerCameraManager)
 	{
-		return;
+		return false;
 	}
-	RenderWorld(World, Controller->PlayerCameraManager->GetCameraCacheView(), ViewportSize, 0);
+	return RenderWorld(World, Controller->PlayerCameraManager->GetCameraCacheView(), ViewportSize, 0);
 }
 
-void FSceneRenderer::RenderWorld(UWorld* World, const FMinimalViewInfo& View, FIntPoint ViewportSize, uint32 Framebuffer)
+bool FSceneRenderer::RenderWorld(UWorld* World, const FMinimalViewInfo& View, FIntPoint ViewportSize, uint32 Framebuffer)
 {
-	if (State->bReady)
-	{
-		State->Draw(World, View, ViewportSize, Framebuffer);
-	}
+	return State->bReady && State->Draw(World, View, ViewportSize, Framebuffer);
 }
 
 FSceneLightingSettings& FSceneRenderer::GetLightingSettings()

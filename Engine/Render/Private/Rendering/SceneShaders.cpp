@@ -256,7 +256,8 @@ vec3 LinearToSRGB(vec3 C)
 
 void main()
 {
-	vec3 Color = texture(uScene, vUV).rgb;
+	// The scene target matches the output pixel for pixel: a plain fetch, no filtering.
+	vec3 Color = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
 	if (uBloomIntensity > 0.0)
 	{
 		Color += uBloomIntensity * (texture(uBloomSmall, vUV).rgb + texture(uBloomLarge, vUV).rgb);
@@ -268,6 +269,9 @@ void main()
 		Color *= 1.0 - uVignette * smoothstep(0.35, 1.0, length(D));
 	}
 	vec3 Display = LinearToSRGB(Tonemap(max(Color, 0.0)));
+#if defined(COMPOSITE_OUTLINE)
+	// Software GL runs both sides of a branch, so the outline taps live in their own variant,
+	// drawn only over the silhouettes' screen rectangle.
 	if (uOutlineEnabled != 0 && texture(uMask, vUV).r < 0.5)
 	{
 		// Outside a silhouette: an outline where one lies within the width, laid over the
@@ -283,6 +287,7 @@ void main()
 		// Partly covered taps (the mask is filtered) still give a solid line with a soft rim.
 		Display = mix(Display, LinearToSRGB(uOutlineColor.rgb), clamp(Near * 2.0, 0.0, 1.0) * uOutlineColor.a);
 	}
+#endif
 	oColor = vec4(Display, 1.0);
 }
 )GLSL";

@@ -22,7 +22,8 @@ struct FSceneLightingSettings
 	FLinearColor GroundColor = FLinearColor(0.10f, 0.10f, 0.12f);
 	// What shows where nothing is drawn.
 	FLinearColor BackgroundColor = FLinearColor(0.02f, 0.03f, 0.05f);
-	// Square depth map of the sun; casters are fitted into it each frame.
+	// Square depth map of the sun, fitted around the casters. What still casters drew is kept
+	// from frame to frame; only moving casters draw again.
 	int32 ShadowMapSize = 2048;
 	// Used when the view's settings do not override them.
 	float DefaultBloomIntensity = 0.675f;
@@ -39,6 +40,7 @@ struct FSceneRenderStats
 	int32 MainPassDraws = 0;
 	int32 TranslucentDraws = 0;
 	int32 InstancedDraws = 0;
+	// Draws into the shadow map (0 when nothing that casts moved).
 	int32 ShadowDraws = 0;
 	int32 CustomDepthDraws = 0;
 	bool bOutlineDrawn = false;
@@ -70,12 +72,14 @@ public:
 	bool IsReady() const;
 	const FString& GetError() const;
 
+	// Each returns true when it filled the whole viewport of the target (nothing else needs to
+	// clear it first), false when it drew nothing.
 	// The engine's world from its first player's camera, into framebuffer 0.
-	void Render(UGameEngine& Engine, FIntPoint ViewportSize);
+	bool Render(UGameEngine& Engine, FIntPoint ViewportSize);
 	// The world from its first player controller's camera manager; nothing without one.
-	void RenderWorldFromPlayer(UWorld* World, FIntPoint ViewportSize);
+	bool RenderWorldFromPlayer(UWorld* World, FIntPoint ViewportSize);
 	// The world from a given view; Framebuffer 0 is the window.
-	void RenderWorld(UWorld* World, const FMinimalViewInfo& View, FIntPoint ViewportSize, uint32 Framebuffer = 0);
+	bool RenderWorld(UWorld* World, const FMinimalViewInfo& View, FIntPoint ViewportSize, uint32 Framebuffer = 0);
 
 	FSceneLightingSettings& GetLightingSettings();
 	const FSceneRenderStats& GetLastFrameStats() const;
