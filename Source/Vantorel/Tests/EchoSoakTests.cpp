@@ -229,6 +229,7 @@ TEST(EchoSoak, TwentyThousandRandomRequests)
 	// AddressSanitizer keeps freed blocks in quarantine, so resident memory says nothing here; the
 	// normal build checks the bound.
 	(void)EndBytes;
+	(void)BaselineBytes;
 #endif
 
 	Engine->Shutdown();
