@@ -114,10 +114,24 @@ GLuint LinkProgram(const char* Vertex, const char* Fragment, const char* Defines
 	return Program;
 }
 
-// A program drawing meshes, with the locations of its uniforms.
-struct FMeshProgram
+// A linked GL program, deleted by Release.
+struct FGLProgram
 {
 	GLuint Id = 0;
+
+	void Release()
+	{
+		if (Id)
+		{
+			glDeleteProgram(Id);
+			Id = 0;
+		}
+	}
+};
+
+// A program drawing meshes, with the locations of its uniforms.
+struct FMeshProgram : FGLProgram
+{
 	GLint Model = -1;
 	GLint ModelNormal = -1;
 	GLint ViewProjection = -1;
@@ -170,36 +184,17 @@ struct FMeshProgram
 		ShadowEnabled = glGetUniformLocation(Id, "uShadowEnabled");
 		return true;
 	}
-
-	void Release()
-	{
-		if (Id)
-		{
-			glDeleteProgram(Id);
-			Id = 0;
-		}
-	}
 };
 
 // A full-screen program of the post chain.
-struct FPostProgram
+struct FPostProgram : FGLProgram
 {
-	GLuint Id = 0;
-
 	bool Create(const char* Fragment, FString& OutError, const char* Defines = nullptr)
 	{
 		Id = LinkProgram(SceneShaders::FullscreenVertex, Fragment, Defines, OutError);
 		return Id != 0;
 	}
 	GLint Location(const char* Name) const { return glGetUniformLocation(Id, Name); }
-	void Release()
-	{
-		if (Id)
-		{
-			glDeleteProgram(Id);
-			Id = 0;
-		}
-	}
 };
 
 // A framebuffer with one colour texture and an optional depth buffer.
