@@ -19,6 +19,15 @@ bool AEchoPlayerController::StopWatchingIfActive()
 	return false;
 }
 
+UEchoSubsystem* AEchoPlayerController::GetSubsystemForPlay()
+{
+	if (Screen != EEchoScreen::None || StopWatchingIfActive())
+	{
+		return nullptr;
+	}
+	return GetEchoSubsystem(this);
+}
+
 void AEchoPlayerController::SetScreen(EEchoScreen NewScreen)
 {
 	Screen = NewScreen;
@@ -36,11 +45,7 @@ void AEchoPlayerController::SetScreen(EEchoScreen NewScreen)
 
 void AEchoPlayerController::RequestMove(EEchoAction Action)
 {
-	if (Screen != EEchoScreen::None || StopWatchingIfActive())
-	{
-		return;
-	}
-	if (UEchoSubsystem* Echo = GetEchoSubsystem(this))
+	if (UEchoSubsystem* Echo = GetSubsystemForPlay())
 	{
 		Echo->RequestStep(Action);
 	}
@@ -85,11 +90,7 @@ void AEchoPlayerController::OnWait()
 
 void AEchoPlayerController::OnRewind()
 {
-	if (Screen != EEchoScreen::None || StopWatchingIfActive())
-	{
-		return;
-	}
-	if (UEchoSubsystem* Echo = GetEchoSubsystem(this))
+	if (UEchoSubsystem* Echo = GetSubsystemForPlay())
 	{
 		Echo->Rewind();
 	}
@@ -102,11 +103,7 @@ void AEchoPlayerController::OnUndo()
 		Replay();
 		return;
 	}
-	if (Screen != EEchoScreen::None || StopWatchingIfActive())
-	{
-		return;
-	}
-	if (UEchoSubsystem* Echo = GetEchoSubsystem(this))
+	if (UEchoSubsystem* Echo = GetSubsystemForPlay())
 	{
 		Echo->Undo();
 	}
@@ -119,11 +116,7 @@ void AEchoPlayerController::OnRestart()
 		Replay();
 		return;
 	}
-	if (Screen != EEchoScreen::None || StopWatchingIfActive())
-	{
-		return;
-	}
-	if (UEchoSubsystem* Echo = GetEchoSubsystem(this))
+	if (UEchoSubsystem* Echo = GetSubsystemForPlay())
 	{
 		Echo->Restart();
 	}
@@ -281,11 +274,7 @@ void AEchoPlayerController::Replay()
 
 void AEchoPlayerController::RestartFromMenu()
 {
-	if (Screen != EEchoScreen::None || StopWatchingIfActive())
-	{
-		return;
-	}
-	if (UEchoSubsystem* Echo = GetEchoSubsystem(this))
+	if (UEchoSubsystem* Echo = GetSubsystemForPlay())
 	{
 		Echo->Restart();
 	}
@@ -293,11 +282,7 @@ void AEchoPlayerController::RestartFromMenu()
 
 void AEchoPlayerController::UndoFromMenu()
 {
-	if (Screen != EEchoScreen::None || StopWatchingIfActive())
-	{
-		return;
-	}
-	if (UEchoSubsystem* Echo = GetEchoSubsystem(this))
+	if (UEchoSubsystem* Echo = GetSubsystemForPlay())
 	{
 		Echo->Undo();
 	}

@@ -11,6 +11,7 @@
 
 class AEchoHUD;
 class UEchoMenuWidget;
+class UEchoSubsystem;
 class UInputAction;
 class UInputMappingContext;
 class USoundBase;
@@ -133,6 +134,9 @@ private:
 	void Flash(const FLinearColor& Color);
 	// While the solution plays: stops it and returns true.
 	bool StopWatchingIfActive();
+	// The subsystem for a play command: null unless the play screen is shown, and null when the
+	// watch guard just stopped a playback.
+	UEchoSubsystem* GetSubsystemForPlay();
 
 	// Right-mouse orbit drag (touch and pointer input).
 	bool bRightDragging = false;

@@ -2,6 +2,8 @@
 
 #include "Canvas/CanvasRenderer.h"
 
+#include "GL/GLProgram.h"
+
 #include "Misc/EngineReport.h"
 #include "Text/FontCache.h"
 
@@ -40,24 +42,6 @@ void main()
 }
 )";
 
-	GLuint CompileShader(GLenum Type, const char* Source)
-	{
-		const GLuint Shader = glCreateShader(Type);
-		glShaderSource(Shader, 1, &Source, nullptr);
-		glCompileShader(Shader);
-		GLint bOk = GL_FALSE;
-		glGetShaderiv(Shader, GL_COMPILE_STATUS, &bOk);
-		if (bOk != GL_TRUE)
-		{
-			char Log[1024] = {};
-			glGetShaderInfoLog(Shader, sizeof(Log), nullptr, Log);
-			EngineReport(FString(TEXT("Canvas: shader did not compile: ")) + FString::FromUTF8(Log));
-			glDeleteShader(Shader);
-			return 0;
-		}
-		return Shader;
-	}
-
 	struct FAtlasTexture
 	{
 		GLuint Texture = 0;
@@ -87,28 +71,11 @@ struct FCanvasRenderer::FImpl
 		{
 			return false;
 		}
-		const GLuint Vertex = CompileShader(GL_VERTEX_SHADER, VertexShaderSource);
-		const GLuint Fragment = CompileShader(GL_FRAGMENT_SHADER, FragmentShaderSource);
-		if (!Vertex || !Fragment)
+		FString Error;
+		Program = LinkGLProgram(VertexShaderSource, FragmentShaderSource, Error);
+		if (!Program)
 		{
-			glDeleteShader(Vertex);
-			glDeleteShader(Fragment);
-			bFailed = true;
-			return false;
-		}
-		Program = glCreateProgram();
-		glAttachShader(Program, Vertex);
-		glAttachShader(Program, Fragment);
-		glLinkProgram(Program);
-		glDeleteShader(Vertex);
-		glDeleteShader(Fragment);
-		GLint bLinked = GL_FALSE;
-		glGetProgramiv(Program, GL_LINK_STATUS, &bLinked);
-		if (bLinked != GL_TRUE)
-		{
-			EngineReport(TEXT("Canvas: shader program did not link; the HUD is not drawn"));
-			glDeleteProgram(Program);
-			Program = 0;
+			EngineReport(FString(TEXT("Canvas: ")) + Error + TEXT("; the HUD is not drawn"));
 			bFailed = true;
 			return false;
 		}
