@@ -4,6 +4,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <cmath>
 #include <cstring>
@@ -12,14 +14,27 @@ FFontFace::FFontFace() = default;
 
 FFontFace::~FFontFace()
 {
-	if (Face)
-	{
-		FT_Done_Face(Face);
-	}
+	Close();
 	if (Library)
 	{
 		FT_Done_FreeType(Library);
 	}
+}
+
+void FFontFace::Close()
+{
+	// The shaping font holds a reference on the face: it goes first.
+	if (ShapingFont)
+	{
+		hb_font_destroy(ShapingFont);
+		ShapingFont = nullptr;
+	}
+	if (Face)
+	{
+		FT_Done_Face(Face);
+		Face = nullptr;
+	}
+	CurrentSize26_6 = -1;
 }
 
 bool FFontFace::LoadFromFile(const FString& InPath)
@@ -31,11 +46,7 @@ bool FFontFace::LoadFromFile(const FString& InPath)
 		EngineReport(TEXT("Font: FreeType could not start"));
 		return false;
 	}
-	if (Face)
-	{
-		FT_Done_Face(Face);
-		Face = nullptr;
-	}
+	Close();
 	FT_Face NewFace = nullptr;
 	const FT_Error Error = FT_New_Face(Library, InPath.ToUTF8().c_str(), 0, &NewFace);
 	if (Error != 0)
@@ -52,6 +63,9 @@ bool FFontFace::LoadFromFile(const FString& InPath)
 	}
 	FT_Select_Charmap(NewFace, FT_ENCODING_UNICODE);
 	Face = NewFace;
+	// Unhinted, as the glyphs are rasterised, so pen positions and bitmaps agree.
+	ShapingFont = hb_ft_font_create_referenced(Face);
+	hb_ft_font_set_load_flags(ShapingFont, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
 	return true;
 }
 
@@ -60,16 +74,35 @@ uint32 FFontFace::GetGlyphIndex(uint32 CodePoint) const
 	return Face ? static_cast<uint32>(FT_Get_Char_Index(Face, CodePoint)) : 0;
 }
 
-bool FFontFace::HasKerning() const
+bool FFontFace::SetSize26_6(int32 Size26_6)
 {
-	return Face && FT_HAS_KERNING(Face);
+	if (!Face)
+	{
+		return false;
+	}
+	if (Size26_6 == CurrentSize26_6)
+	{
+		return true;
+	}
+	// At 72 dpi a point is a pixel, so the char size is the em height in pixels.
+	if (FT_Set_Char_Size(Face, 0, Size26_6, 72, 72) != 0)
+	{
+		CurrentSize26_6 = -1;
+		return false;
+	}
+	CurrentSize26_6 = Size26_6;
+	// The shaping font takes its scale from the face and drops advances cached at the old size.
+	hb_ft_font_changed(ShapingFont);
+	return true;
 }
 
 namespace
 {
+	// Em height in 1/64 pixels, at least one pixel (NaN too); huge sizes clamp rather than overflow.
 	int32 ToSize26_6(float PixelSize)
 	{
-		return static_cast<int32>(std::lround(static_cast<double>(PixelSize) * 64.0));
+		const double Size = PixelSize > 1.f ? FMath::Min(static_cast<double>(PixelSize), 16384.0) : 1.0;
+		return static_cast<int32>(std::lround(Size * 64.0));
 	}
 
 	constexpr int32 GlyphPadding = 1;
@@ -89,18 +122,12 @@ bool FFontCache::SetSize(float PixelSize)
 	{
 		return false;
 	}
-	const int32 Size26_6 = FMath::Max(ToSize26_6(PixelSize), 64);
-	if (Size26_6 == CurrentSize26_6)
-	{
-		return true;
-	}
-	// At 72 dpi a point is a pixel, so the char size is the em height in pixels.
-	if (FT_Set_Char_Size(Face->GetHandle(), 0, Size26_6, 72, 72) != 0)
-	{
-		return false;
-	}
-	CurrentSize26_6 = Size26_6;
-	return true;
+	return Face->SetSize26_6(ToSize26_6(PixelSize));
+}
+
+hb_font_t* FFontCache::GetShapingFont(float PixelSize)
+{
+	return SetSize(PixelSize) ? Face->GetShapingFont() : nullptr;
 }
 
 FFontLineMetrics FFontCache::GetLineMetrics(float PixelSize) const
@@ -111,25 +138,11 @@ FFontLineMetrics FFontCache::GetLineMetrics(float PixelSize) const
 		return Metrics;
 	}
 	const FT_Face Handle = Face->GetHandle();
-	const float Scale = (FMath::Max(ToSize26_6(PixelSize), 64) / 64.f) / static_cast<float>(Handle->units_per_EM);
+	const float Scale = (ToSize26_6(PixelSize) / 64.f) / static_cast<float>(Handle->units_per_EM);
 	Metrics.Ascender = Handle->ascender * Scale;
 	Metrics.Descender = -Handle->descender * Scale;
 	Metrics.LineHeight = FMath::Max(Handle->height * Scale, Metrics.Ascender + Metrics.Descender);
 	return Metrics;
-}
-
-float FFontCache::GetKerning(uint32 LeftGlyph, uint32 RightGlyph, float PixelSize)
-{
-	if (!Face || !Face->HasKerning() || !SetSize(PixelSize))
-	{
-		return 0.f;
-	}
-	FT_Vector Kern{};
-	if (FT_Get_Kerning(Face->GetHandle(), LeftGlyph, RightGlyph, FT_KERNING_UNFITTED, &Kern) != 0)
-	{
-		return 0.f;
-	}
-	return static_cast<float>(Kern.x) / 64.f;
 }
 
 const FFontGlyph* FFontCache::GetGlyph(uint32 GlyphIndex, float PixelSize)
@@ -138,7 +151,7 @@ const FFontGlyph* FFontCache::GetGlyph(uint32 GlyphIndex, float PixelSize)
 	{
 		return nullptr;
 	}
-	const int32 Size26_6 = FMath::Max(ToSize26_6(PixelSize), 64);
+	const int32 Size26_6 = ToSize26_6(PixelSize);
 	const uint64 Key = (static_cast<uint64>(Size26_6) << 32) | GlyphIndex;
 	if (auto It = Glyphs.find(Key); It != Glyphs.end())
 	{

@@ -7,6 +7,7 @@
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+struct hb_font_t;
 
 // One typeface file opened through FreeType.
 class FFontFace
@@ -24,13 +25,24 @@ public:
 
 	// Glyph index of a code point; 0 (the face's .notdef) when the face lacks it.
 	uint32 GetGlyphIndex(uint32 CodePoint) const;
-	bool HasKerning() const;
+
+	// Sets the em height, in 1/64 pixels, of the face and of its shaping font; false when no
+	// face is open or FreeType refuses the size.
+	bool SetSize26_6(int32 Size26_6);
+
+	// The HarfBuzz font over this face, made once with it: FreeType's unhinted metrics at the
+	// size last set, positions in 1/64 pixels. Null when no face is open.
+	hb_font_t* GetShapingFont() const { return ShapingFont; }
 
 	FT_FaceRec_* GetHandle() const { return Face; }
 
 private:
+	void Close();
+
 	FT_LibraryRec_* Library = nullptr;
 	FT_FaceRec_* Face = nullptr;
+	hb_font_t* ShapingFont = nullptr;
+	int32 CurrentSize26_6 = -1;
 	FString Path;
 };
 
@@ -77,8 +89,9 @@ public:
 	// The glyph at a pixel size, rasterised on first use; null when the face is unusable.
 	const FFontGlyph* GetGlyph(uint32 GlyphIndex, float PixelSize);
 	FFontLineMetrics GetLineMetrics(float PixelSize) const;
-	// Kerning between two glyphs in pixels; 0 when the face has no kerning.
-	float GetKerning(uint32 LeftGlyph, uint32 RightGlyph, float PixelSize);
+	// The face's shaping font at a pixel size (the size glyphs are rasterised at); null when the
+	// face is unusable.
+	hb_font_t* GetShapingFont(float PixelSize);
 
 	int32 GetAtlasWidth() const { return AtlasWidth; }
 	int32 GetAtlasHeight() const { return AtlasHeight; }
@@ -108,5 +121,4 @@ private:
 	int32 ShelfX = 0;
 	uint32 AtlasSerial = 0;
 	FAtlasRect Dirty;
-	int32 CurrentSize26_6 = -1;
 };

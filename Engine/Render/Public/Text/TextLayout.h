@@ -41,6 +41,10 @@ struct FTextLine
 	float X = 0.f;	// left after justification
 	float Y = 0.f;	// top
 	float Width = 0.f;
+	// The UTF-16 range of the text drawn on the line; the spaces dropped at a wrap and the
+	// "\r" and "\n" at its end lie outside it.
+	int32 TextStart = 0;
+	int32 TextEnd = 0;
 };
 
 struct FTextLayoutResult
@@ -53,8 +57,9 @@ struct FTextLayoutResult
 
 namespace FTextLayout
 {
-	// Lays out UTF-16 text: surrogate pairs decoded, "\n" breaks lines, "\r" ignored, glyphs the
-	// face lacks drawn as its .notdef. Empty result when the cache has no usable face.
+	// Lays out UTF-16 text: surrogate pairs decoded (a lone one reads as U+FFFD), "\n" breaks
+	// lines, "\r" ignored. HarfBuzz shapes each line, so the font's kerning and ligatures apply;
+	// glyphs the face lacks are drawn as its .notdef. Empty result when the cache has no usable face.
 	FTextLayoutResult Layout(FFontCache& Cache, const FString& Text, const FTextLayoutOptions& Options);
 	// Exactly the size Layout gives.
 	FVector2D MeasureText(FFontCache& Cache, const FString& Text, const FTextLayoutOptions& Options);
