@@ -126,8 +126,29 @@ int32 FreeObjects(bool bEverything)
 }
 } // namespace
 
+namespace
+{
+TArray<TFunction<void()>>& PreCollectCallbacks()
+{
+	static TArray<TFunction<void()>>* const Callbacks = new TArray<TFunction<void()>>();
+	return *Callbacks;
+}
+} // namespace
+
+void AddPreGarbageCollectCallback(TFunction<void()> Callback)
+{
+	if (Callback)
+	{
+		PreCollectCallbacks().Add(std::move(Callback));
+	}
+}
+
 int32 CollectGarbage()
 {
+	for (const TFunction<void()>& Callback : PreCollectCallbacks())
+	{
+		Callback();
+	}
 	return FreeObjects(false);
 }
 

@@ -9,6 +9,7 @@
 #include "Math/MathUtility.h"
 #include "Misc/EngineReport.h"
 #include "Rendering/SceneRenderer.h"
+#include "Slate/ViewportWidgets.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -123,8 +124,9 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 				Window.Clear(GetWindowClearColor());
 			}
 			RenderHUDCanvas(Frame, Size);
+			RenderViewportWidgets(Frame, Size);
 		});
-		// Screenshot and present come last; the widgets draw before them.
+		// Screenshot and present come last.
 		Engine->EndFrameHooks.Add([&Window, &Options, &ExitCode](UGameEngine& Frame, float)
 		{
 			if (!Options.Screenshot.IsEmpty() && Frame.GetFrameNumber() >= static_cast<uint64>(Options.Frames))

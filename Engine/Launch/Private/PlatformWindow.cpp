@@ -221,6 +221,47 @@ void FPlatformWindow::PumpEvents(UGameEngine& Engine)
 	{
 		HandleEvent(Event, Engine);
 	}
+	UpdateCursor(Engine);
+}
+
+void FPlatformWindow::UpdateCursor(UGameEngine& Engine)
+{
+	if (!Window)
+	{
+		return;
+	}
+	const APlayerController* Controller = Engine.GetFirstPlayerController();
+	const UGameViewportClient* ViewportClient = Engine.GameViewport.Get();
+	bool bShow = Controller && Controller->bShowMouseCursor;
+	if (bShow && ViewportClient && ViewportClient->bHideCursorDuringCapture && (Input.MouseButtons & SDL_BUTTON_LMASK) != 0)
+	{
+		bShow = false;
+	}
+	if (bShow != bCursorShown)
+	{
+		SDL_ShowCursor(bShow ? SDL_ENABLE : SDL_DISABLE);
+		bCursorShown = bShow;
+	}
+	const bool bGrab = ViewportClient && ViewportClient->bLockMouseToViewport;
+	if (bGrab != bMouseGrabbed)
+	{
+		SDL_SetWindowGrab(Window, bGrab ? SDL_TRUE : SDL_FALSE);
+		bMouseGrabbed = bGrab;
+	}
+}
+
+bool FPlatformWindow::RoutePointerToWidgets(UGameEngine& Engine, int32 PointerIndex, EViewportPointerAction Action, const FVector2D& Position)
+{
+	UGameViewportClient* ViewportClient = Engine.GameViewport.Get();
+	if (!ViewportClient)
+	{
+		return false;
+	}
+	FViewportPointerEvent PointerEvent;
+	PointerEvent.PointerIndex = PointerIndex;
+	PointerEvent.Action = Action;
+	PointerEvent.Position = Position;
+	return ViewportClient->RoutePointer(PointerEvent);
 }
 
 void FPlatformWindow::HandleEvent(const SDL_Event& Event, UGameEngine& Engine)
@@ -255,6 +296,10 @@ void FPlatformWindow::HandleEvent(const SDL_Event& Event, UGameEngine& Engine)
 			// Keys released while away never send their key-up.
 			Input.bHasFocus = false;
 			ReleaseEverything(PlayerInput);
+			if (Engine.GameViewport && Engine.GameViewport->WidgetLayer)
+			{
+				Engine.GameViewport->WidgetLayer->CancelPointers();
+			}
 			break;
 		case SDL_WINDOWEVENT_ENTER:
 			bMouseInWindow = true;
@@ -263,6 +308,8 @@ void FPlatformWindow::HandleEvent(const SDL_Event& Event, UGameEngine& Engine)
 		case SDL_WINDOWEVENT_LEAVE:
 			bMouseInWindow = false;
 			UpdateMouse(Input.MousePosition, PlayerInput);
+			// Nothing is hovered once the mouse is gone.
+			RoutePointerToWidgets(Engine, FViewportPointerEvent::MousePointer, EViewportPointerAction::Move, FVector2D(-1.0e6, -1.0e6));
 			break;
 		default:
 			break;
@@ -270,7 +317,7 @@ void FPlatformWindow::HandleEvent(const SDL_Event& Event, UGameEngine& Engine)
 		break;
 	case SDL_KEYDOWN:
 	case SDL_KEYUP:
-		HandleKey(Event, PlayerInput);
+		HandleKey(Event, Engine.GameViewport && !Engine.GameViewport->DoKeysReachGame() ? nullptr : PlayerInput);
 		break;
 	case SDL_MOUSEMOTION:
 		if (Event.motion.which == SDL_TOUCH_MOUSEID)
@@ -280,6 +327,7 @@ void FPlatformWindow::HandleEvent(const SDL_Event& Event, UGameEngine& Engine)
 		// Motion reaches the window only while the mouse is over it (or captured by a held button).
 		bMouseInWindow = true;
 		UpdateMouse(ToDrawablePixels(Event.motion.x, Event.motion.y), PlayerInput);
+		RoutePointerToWidgets(Engine, FViewportPointerEvent::MousePointer, EViewportPointerAction::Move, Input.MousePosition);
 		break;
 	case SDL_MOUSEBUTTONDOWN:
 	case SDL_MOUSEBUTTONUP:
@@ -298,6 +346,12 @@ void FPlatformWindow::HandleEvent(const SDL_Event& Event, UGameEngine& Engine)
 		{
 			const uint32 Bit = 1u << (Event.button.button - 1);
 			Input.MouseButtons = bDown ? (Input.MouseButtons | Bit) : (Input.MouseButtons & ~Bit);
+		}
+		// The left button goes to the widgets first; what a widget takes never reaches the game.
+		if (Event.button.button == SDL_BUTTON_LEFT &&
+			RoutePointerToWidgets(Engine, FViewportPointerEvent::MousePointer, bDown ? EViewportPointerAction::Down : EViewportPointerAction::Up, Input.MousePosition))
+		{
+			break;
 		}
 		const FKey Key = GetKeyForMouseButton(Event.button.button);
 		if (PlayerInput && Key.IsValid())
@@ -327,7 +381,7 @@ void FPlatformWindow::HandleEvent(const SDL_Event& Event, UGameEngine& Engine)
 	case SDL_FINGERDOWN:
 	case SDL_FINGERMOTION:
 	case SDL_FINGERUP:
-		HandleTouch(Event, PlayerInput);
+		HandleTouch(Event, Engine, PlayerInput);
 		break;
 	case SDL_CONTROLLERDEVICEADDED:
 		OpenGamepad(Event.cdevice.which);
@@ -364,7 +418,7 @@ void FPlatformWindow::HandleKey(const SDL_Event& Event, UPlayerInput* PlayerInpu
 	}
 }
 
-void FPlatformWindow::HandleTouch(const SDL_Event& Event, UPlayerInput* PlayerInput)
+void FPlatformWindow::HandleTouch(const SDL_Event& Event, UGameEngine& Engine, UPlayerInput* PlayerInput)
 {
 	const SDL_TouchFingerEvent& Finger = Event.tfinger;
 	if (Finger.touchId == SDL_MOUSE_TOUCHID)
@@ -400,11 +454,20 @@ void FPlatformWindow::HandleTouch(const SDL_Event& Event, UPlayerInput* PlayerIn
 		return;
 	}
 	const bool bPressed = Event.type != SDL_FINGERUP;
+	const EViewportPointerAction Action = Event.type == SDL_FINGERDOWN ? EViewportPointerAction::Down
+		: (bPressed ? EViewportPointerAction::Move : EViewportPointerAction::Up);
+	// A finger a widget took on its way down stays the widget's until it lifts.
+	bool bTakenByWidget = TouchSlots[Found].bTakenByWidget;
+	if (Action == EViewportPointerAction::Down || bTakenByWidget)
+	{
+		bTakenByWidget = RoutePointerToWidgets(Engine, Found, Action, Location) || bTakenByWidget;
+	}
+	TouchSlots[Found].bTakenByWidget = bTakenByWidget;
 	if (!bPressed)
 	{
 		TouchSlots[Found] = FTouchSlot();
 	}
-	if (PlayerInput)
+	if (PlayerInput && !bTakenByWidget)
 	{
 		PlayerInput->InputTouch(Found, bPressed, Location);
 	}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Engine/GameViewportClient.h"
 #include "InputCoreTypes.h"
 
 struct SDL_Window;
@@ -61,8 +62,10 @@ public:
 	// first player's UPlayerInput: keys and buttons (repeats ignored), the wheel as
 	// MouseWheelAxis notches (+ up), the mouse in drawable pixels (not in the viewport once it
 	// left the window), fingers in stable touch slots 0 to MaxTouchSlots - 1 (no mouse made from
-	// touch, no touch from the mouse), game controllers opened as they are plugged in. Losing
-	// focus lets go of everything held.
+	// touch, no touch from the mouse), game controllers opened as they are plugged in. The left
+	// button and fingers go to the viewport's widgets first: a press a widget takes, and its moves
+	// and release, never reach the player input. Losing focus lets go of everything held. Then the
+	// cursor shows as the first player controller's bShowMouseCursor says.
 	void PumpEvents(UGameEngine& Engine);
 	void HandleEvent(const SDL_Event& Event, UGameEngine& Engine);
 	const FPlatformInputState& GetInputState() const { return Input; }
@@ -83,6 +86,7 @@ private:
 		bool bUsed = false;
 		int64 TouchId = 0;
 		int64 FingerId = 0;
+		bool bTakenByWidget = false;
 	};
 	struct FGamepad
 	{
@@ -91,7 +95,9 @@ private:
 	};
 
 	void HandleKey(const SDL_Event& Event, UPlayerInput* PlayerInput);
-	void HandleTouch(const SDL_Event& Event, UPlayerInput* PlayerInput);
+	void HandleTouch(const SDL_Event& Event, UGameEngine& Engine, UPlayerInput* PlayerInput);
+	bool RoutePointerToWidgets(UGameEngine& Engine, int32 PointerIndex, EViewportPointerAction Action, const FVector2D& Position);
+	void UpdateCursor(UGameEngine& Engine);
 	void HandleGamepad(const SDL_Event& Event, UPlayerInput* PlayerInput);
 	void OpenGamepad(int32 DeviceIndex);
 	void CloseGamepad(int32 InstanceId, UPlayerInput* PlayerInput);
@@ -106,6 +112,8 @@ private:
 	bool bVideoStarted = false;
 	bool bGamepadsStarted = false;
 	bool bMouseInWindow = false;
+	bool bCursorShown = true;
+	bool bMouseGrabbed = false;
 	FPlatformInputState Input;
 	FTouchSlot TouchSlots[MaxTouchSlots];
 	TMap<int32, FGamepad> Gamepads;	// by joystick instance id

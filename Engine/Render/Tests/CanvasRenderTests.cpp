@@ -6,6 +6,7 @@
 #include "Engine/Canvas.h"
 #include "Engine/Font.h"
 #include "Engine/GameEngine.h"
+#include "Engine/Texture2D.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/HUD.h"
 #include "GameFramework/PlayerController.h"
@@ -112,6 +113,47 @@ protected:
 		FCanvasTileItem Item(FVector2D(X, Y), FVector2D(W, H), Color);
 		Item.BlendMode = Mode;
 		Item.Draw(&Canvas);
+	}
+
+	static FCanvasDrawCommand BoxCommand(float X, float Y, float W, float H, float Radius, const FLinearColor& Fill,
+		const FLinearColor& Outline = FLinearColor(0, 0, 0, 0), float Thickness = 0.f)
+	{
+		FCanvasDrawCommand Command;
+		Command.Type = ECanvasCommandType::RoundedBox;
+		Command.BlendMode = SE_BLEND_Translucent;
+		Command.Position = FVector2D(X, Y);
+		Command.Size = FVector2D(W, H);
+		Command.CornerRadius = Radius;
+		Command.Color = Fill;
+		Command.OutlineColor = Outline;
+		Command.Thickness = Thickness;
+		return Command;
+	}
+
+	void Box(float X, float Y, float W, float H, float Radius, const FLinearColor& Fill, const FLinearColor& Outline = FLinearColor(0, 0, 0, 0),
+		float Thickness = 0.f)
+	{
+		Canvas.AddCommand(BoxCommand(X, Y, W, H, Radius, Fill, Outline, Thickness));
+	}
+
+	void Image(float X, float Y, float W, float H, const UTexture2D* Texture, const FLinearColor& Tint)
+	{
+		FCanvasDrawCommand Command;
+		Command.Type = ECanvasCommandType::Image;
+		Command.BlendMode = SE_BLEND_Translucent;
+		Command.Position = FVector2D(X, Y);
+		Command.Size = FVector2D(W, H);
+		Command.Texture = Texture;
+		Command.Color = Tint;
+		Canvas.AddCommand(std::move(Command));
+	}
+
+	void AddClipped(FCanvasDrawCommand Command, const FVector2D& ClipMin, const FVector2D& ClipMax)
+	{
+		Command.bClip = true;
+		Command.ClipMin = ClipMin;
+		Command.ClipMax = ClipMax;
+		Canvas.AddCommand(std::move(Command));
 	}
 
 	FPlatformWindow Window;
@@ -322,6 +364,274 @@ TEST_F(CanvasRenderTest, NewGlyphsAndAGrownAtlasReachTheTexture)
 	}
 	EXPECT_GT(LitRight, 40);
 	EXPECT_TRUE(Cache->GetDirtyRect().IsEmpty());
+}
+
+TEST_F(CanvasRenderTest, PillEndsAreRoundAndTheirEdgesAntiAliased)
+{
+	// A radius of 999 on a 200 x 40 box: round ends of radius 20.
+	Box(60.f, 100.f, 200.f, 40.f, 999.f, FLinearColor::White);
+	Render("pill");
+
+	for (const FIntPoint Corner : {FIntPoint(60, 100), FIntPoint(259, 100), FIntPoint(60, 139), FIntPoint(259, 139)})
+	{
+		EXPECT_FALSE(IsLit(Corner.X, Corner.Y)) << "corner " << Corner.X << ", " << Corner.Y;
+	}
+	// The middle of each end reaches the box's edge, and no further.
+	for (const int32 Y : {119, 120})
+	{
+		ExpectNear(Pixel(61, Y), FColor(255, 255, 255), 2, "left end");
+		ExpectNear(Pixel(258, Y), FColor(255, 255, 255), 2, "right end");
+		EXPECT_FALSE(IsLit(58, Y));
+		EXPECT_FALSE(IsLit(261, Y));
+	}
+	ExpectNear(Pixel(160, 120), FColor(255, 255, 255), 0, "middle");
+	ExpectNear(Pixel(160, 100), FColor(255, 255, 255), 1, "top row");
+	EXPECT_FALSE(IsLit(160, 99));
+
+	// Across the ends the value follows the distance from the arc: full half a pixel inside,
+	// none half a pixel outside, in between on it.
+	int32 Between = 0;
+	for (int32 Y = 100; Y < 140; ++Y)
+	{
+		for (int32 X = 60; X < 260; X += (X == 79 ? 161 : 1))
+		{
+			const double EndX = X < 160 ? 80.0 : 240.0;
+			const double Distance = std::hypot(X + 0.5 - EndX, Y + 0.5 - 120.0);
+			const double Expected = 255.0 * FMath::Clamp(20.5 - Distance, 0.0, 1.0);
+			EXPECT_NEAR(Pixel(X, Y).R, Expected, 40.0) << X << ", " << Y;
+			Between += Pixel(X, Y).R > 40 && Pixel(X, Y).R < 215 ? 1 : 0;
+		}
+	}
+	EXPECT_GT(Between, 20);
+}
+
+TEST_F(CanvasRenderTest, OutlinesLieInsideTheEdgeOverTheFill)
+{
+	const FLinearColor Background = Hex("0d1526");
+	const FColor BackgroundPixel(0x0D, 0x15, 0x26);
+	const FColor Fill(0x2A, 0x3A, 0x55);
+	const FColor Outline(0x7F, 0xE3, 0xFF);
+	// A filled box with a 3-pixel outline, a box in the accent colour, and a ring with no fill.
+	Box(40.f, 40.f, 160.f, 100.f, 16.f, Hex("2a3a55"), Hex("7fe3ff"), 3.f);
+	Box(220.f, 40.f, 80.f, 60.f, 10.f, Hex("7fe3ff"));
+	Box(220.f, 130.f, 80.f, 80.f, 12.f, Hex("2a3a55", 0.f), Hex("ff5d7a"), 4.f);
+	Render("outline", Background);
+
+	struct FEdge
+	{
+		FIntPoint Inside;
+		FIntPoint Outside;
+		FIntPoint Fill;	// just past the ring
+	};
+	const FEdge Edges[] = {
+		{FIntPoint(40, 90), FIntPoint(39, 90), FIntPoint(43, 90)},
+		{FIntPoint(199, 90), FIntPoint(200, 90), FIntPoint(196, 90)},
+		{FIntPoint(120, 40), FIntPoint(120, 39), FIntPoint(120, 43)},
+		{FIntPoint(120, 139), FIntPoint(120, 140), FIntPoint(120, 136)},
+	};
+	for (const FEdge& Edge : Edges)
+	{
+		const std::string Where = std::to_string(Edge.Inside.X) + ", " + std::to_string(Edge.Inside.Y);
+		ExpectNear(Pixel(Edge.Inside.X, Edge.Inside.Y), Outline, 1, "just inside " + Where);
+		ExpectNear(Pixel(Edge.Outside.X, Edge.Outside.Y), BackgroundPixel, 1, "just outside " + Where);
+		ExpectNear(Pixel(Edge.Fill.X, Edge.Fill.Y), Fill, 1, "past the ring " + Where);
+	}
+	ExpectNear(Pixel(41, 90), Outline, 1, "ring");
+	ExpectNear(Pixel(42, 90), Outline, 1, "ring");
+	ExpectNear(Pixel(120, 90), Fill, 1, "centre");
+	// The corner is round: its pixel is background, and pixels on the arc lie between the two.
+	ExpectNear(Pixel(40, 40), BackgroundPixel, 0, "corner");
+	int32 OnArc = 0;
+	for (int32 Y = 40; Y < 56; ++Y)
+	{
+		for (int32 X = 40; X < 56; ++X)
+		{
+			const double Distance = std::hypot(X + 0.5 - 56.0, Y + 0.5 - 56.0);
+			if (std::fabs(Distance - 16.0) < 0.25)
+			{
+				++OnArc;
+				EXPECT_GT(Pixel(X, Y).G, BackgroundPixel.G + 40) << X << ", " << Y;
+				EXPECT_LT(Pixel(X, Y).G, Outline.G - 40) << X << ", " << Y;
+			}
+		}
+	}
+	EXPECT_GT(OnArc, 2);
+
+	// A linear colour made from its hex reads back as that hex.
+	ExpectNear(Pixel(260, 70), FColor(0x7F, 0xE3, 0xFF), 1, "hex fill");
+	// The ring without fill shows the background through its middle.
+	ExpectNear(Pixel(260, 170), BackgroundPixel, 0, "ring centre");
+	ExpectNear(Pixel(221, 170), FColor(0xFF, 0x5D, 0x7A), 1, "ring");
+	ExpectNear(Pixel(225, 170), BackgroundPixel, 1, "inside the ring");
+}
+
+TEST_F(CanvasRenderTest, RingsThinnerThanAPixelFadeByTheirWidth)
+{
+	struct FCase
+	{
+		float Thickness;
+		int32 Full;	// pixels inside the edge the ring covers fully
+		double Edge;	// the value of the pixel inside the edge
+	};
+	const FCase Cases[] = {{2.f, 2, 255.0}, {1.f, 1, 255.0}, {0.5f, 0, 127.5}, {0.25f, 0, 63.75}};
+	for (int32 Index = 0; Index < 4; ++Index)
+	{
+		Box(20.f + Index * 75.f, 40.f, 60.f, 80.f, 8.f, FLinearColor(1.f, 1.f, 1.f, 0.f), FLinearColor::White, Cases[Index].Thickness);
+	}
+	Render("thin-rings");
+	for (int32 Index = 0; Index < 4; ++Index)
+	{
+		const FCase& Case = Cases[Index];
+		const int32 Left = 20 + Index * 75;
+		SCOPED_TRACE(::testing::Message() << "thickness " << Case.Thickness);
+		EXPECT_FALSE(IsLit(Left - 1, 80));
+		EXPECT_NEAR(Pixel(Left, 80).R, Case.Edge, 3.0);
+		for (int32 X = 1; X < Case.Full; ++X)
+		{
+			EXPECT_NEAR(Pixel(Left + X, 80).R, 255, 1);
+		}
+		EXPECT_FALSE(IsLit(Left + FMath::Max(Case.Full, 1), 80));
+		EXPECT_FALSE(IsLit(Left + 30, 80));
+	}
+}
+
+TEST_F(CanvasRenderTest, ImagesShowTheirTexelsTintedAndFollowTheirUpdates)
+{
+	UTexture2D* Texture = UTexture2D::CreateTransient(2, 2);
+	ASSERT_NE(Texture, nullptr);
+	Texture->SetPixel(0, 0, FColor(255, 0, 0, 255));
+	Texture->SetPixel(1, 0, FColor(0, 255, 0, 255));
+	Texture->SetPixel(0, 1, FColor(0, 0, 255, 255));
+	Texture->SetPixel(1, 1, FColor(255, 255, 255, 128));
+	const auto DrawAll = [&](const UTexture2D* Drawn)
+	{
+		Canvas.Reset(FIntPoint(Width, Height));
+		Image(20.f, 20.f, 80.f, 80.f, Drawn, FLinearColor::White);
+		Image(120.f, 20.f, 80.f, 80.f, Drawn, Hex("7fe3ff"));
+		Image(220.f, 20.f, 80.f, 80.f, Drawn, FLinearColor(1.f, 1.f, 1.f, 0.5f));
+	};
+	DrawAll(Texture);
+	Render("image");
+
+	struct FCase
+	{
+		int32 Left;
+		FColor TopLeft, TopRight, BottomLeft, BottomRight;
+	};
+	// Straight alpha over black: colour times tint times alpha. The texel's half alpha is 128 / 255.
+	const FCase Cases[] = {
+		{20, FColor(255, 0, 0), FColor(0, 255, 0), FColor(0, 0, 255), FColor(128, 128, 128)},
+		{120, FColor(0x7F, 0, 0), FColor(0, 0xE3, 0), FColor(0, 0, 0xFF), FColor(64, 114, 128)},
+		{220, FColor(128, 0, 0), FColor(0, 128, 0), FColor(0, 0, 128), FColor(64, 64, 64)},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const std::string Where = "image at " + std::to_string(Case.Left);
+		ExpectNear(Pixel(Case.Left + 4, 24), Case.TopLeft, 2, Where + " top-left");
+		ExpectNear(Pixel(Case.Left + 75, 24), Case.TopRight, 2, Where + " top-right");
+		ExpectNear(Pixel(Case.Left + 4, 95), Case.BottomLeft, 2, Where + " bottom-left");
+		ExpectNear(Pixel(Case.Left + 75, 95), Case.BottomRight, 2, Where + " bottom-right");
+		// Filtered between the texels in the middle.
+		EXPECT_GT(Pixel(Case.Left + 40, 24).R, 20);
+		EXPECT_GT(Pixel(Case.Left + 40, 24).G, 20);
+	}
+	EXPECT_FALSE(IsLit(19, 50));
+	EXPECT_FALSE(IsLit(60, 100));
+	EXPECT_EQ(Renderer->GetImageTextureCount(), 1);
+
+	// A changed pixel shows on the next draw, through the same upload.
+	Texture->SetPixel(0, 0, FColor(255, 255, 0, 255));
+	DrawAll(Texture);
+	Render("image-updated");
+	ExpectNear(Pixel(24, 24), FColor(255, 255, 0), 2, "updated texel");
+	EXPECT_EQ(Renderer->GetImageTextureCount(), 1);
+
+	// Once the texture is collected its upload goes, and a new texture (perhaps at the same
+	// address, with as many updates) shows its own pixels.
+	const uint32 Updates = Texture->GetPixelSerial();
+	Texture->MarkAsGarbage();
+	CollectGarbage();
+	Canvas.Reset(FIntPoint(Width, Height));
+	Render("image-gone");
+	EXPECT_EQ(Renderer->GetImageTextureCount(), 0);
+	UTexture2D* Next = UTexture2D::CreateTransient(2, 2);
+	for (int32 Update = 0; Update < 5; ++Update)
+	{
+		Next->SetPixel(Update % 2, (Update / 2) % 2, FColor(0, 255, 255, 255));
+	}
+	EXPECT_EQ(Next->GetPixelSerial(), Updates);
+	DrawAll(Next);
+	Render("image-next");
+	ExpectNear(Pixel(24, 24), FColor(0, 255, 255), 2, "new texture");
+	ExpectNear(Pixel(95, 95), FColor(0, 255, 255), 2, "new texture");
+	EXPECT_EQ(Renderer->GetImageTextureCount(), 1);
+	Next->MarkAsGarbage();
+}
+
+TEST_F(CanvasRenderTest, ClippedItemsStopAtTheClipEdge)
+{
+	FCanvasDrawCommand Tiled;
+	Tiled.Type = ECanvasCommandType::Tile;
+	Tiled.BlendMode = SE_BLEND_Translucent;
+	Tiled.Position = FVector2D(20.0, 20.0);
+	Tiled.Size = FVector2D(120.0, 100.0);
+	AddClipped(Tiled, FVector2D(50.0, 40.0), FVector2D(100.0, 90.0));
+	AddClipped(BoxCommand(160.f, 20.f, 140.f, 100.f, 20.f, Hex("7fe3ff")), FVector2D(200.0, 0.0), FVector2D(320.0, 70.0));
+	// Unclipped after clipped: the scissor is off again.
+	Tile(20.f, 150.f, 100.f, 60.f, Hex("ff5d7a"));
+	const bool bText = HasEngineFont();
+	if (bText)
+	{
+		FCanvas Scratch;
+		FCanvasTextItem Text(FVector2D(160.0, 150.0), FText::FromString(TEXT("Clipped")), GetEngineFont(EEngineFont::Large), FLinearColor::White);
+		Text.Scale = FVector2D(2.0, 2.0);
+		Text.BlendMode = SE_BLEND_Translucent;
+		Text.Draw(&Scratch);
+		AddClipped(Scratch.GetCommands()[0], FVector2D(0.0, 0.0), FVector2D(320.0, 170.0));
+	}
+	Render("clip");
+	EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+	EXPECT_FALSE(glIsEnabled(GL_BLEND));
+
+	// The tile: exactly the clip's pixels.
+	const FColor White(255, 255, 255);
+	ExpectNear(Pixel(50, 60), White, 0, "clip left");
+	ExpectNear(Pixel(99, 60), White, 0, "clip right");
+	ExpectNear(Pixel(70, 40), White, 0, "clip top");
+	ExpectNear(Pixel(70, 89), White, 0, "clip bottom");
+	EXPECT_FALSE(IsLit(49, 60));
+	EXPECT_FALSE(IsLit(100, 60));
+	EXPECT_FALSE(IsLit(70, 39));
+	EXPECT_FALSE(IsLit(70, 90));
+	EXPECT_FALSE(IsLit(25, 25));
+
+	// The box is cut sharply where the clip runs through it and keeps its own edges elsewhere.
+	const FColor Accent(0x7F, 0xE3, 0xFF);
+	ExpectNear(Pixel(200, 50), Accent, 1, "cut left");
+	ExpectNear(Pixel(250, 69), Accent, 1, "cut bottom");
+	EXPECT_FALSE(IsLit(199, 50));
+	EXPECT_FALSE(IsLit(250, 70));
+	EXPECT_FALSE(IsLit(180, 50));
+	ExpectNear(Pixel(299, 50), Accent, 1, "own right edge");
+	EXPECT_FALSE(IsLit(300, 50));
+	EXPECT_FALSE(IsLit(299, 20));
+
+	ExpectNear(Pixel(20, 150), FColor(0xFF, 0x5D, 0x7A), 1, "unclipped after");
+	ExpectNear(Pixel(119, 209), FColor(0xFF, 0x5D, 0x7A), 1, "unclipped after");
+
+	if (bText)
+	{
+		int32 Above = 0;
+		for (int32 Y = 150; Y < Height; ++Y)
+		{
+			for (int32 X = 160; X < Width; ++X)
+			{
+				EXPECT_TRUE(Y < 170 || !IsLit(X, Y)) << "text below the clip at " << X << ", " << Y;
+				Above += IsLit(X, Y) ? 1 : 0;
+			}
+		}
+		EXPECT_GT(Above, 20);
+	}
 }
 
 namespace

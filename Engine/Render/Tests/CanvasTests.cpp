@@ -2,6 +2,7 @@
 #include "Engine/Canvas.h"
 #include "Engine/Font.h"
 #include "Engine/GameEngine.h"
+#include "Engine/Texture2D.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/HUD.h"
 #include "GameFramework/PlayerController.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include <unistd.h>
 
@@ -467,4 +469,361 @@ TEST(CanvasGeometry, TextLandsOnWholePixels)
 		EXPECT_FLOAT_EQ(Vertex.X, std::round(Vertex.X));
 		EXPECT_FLOAT_EQ(Vertex.Y, std::round(Vertex.Y));
 	}
+}
+
+namespace
+{
+FCanvasDrawCommand RoundedBoxCommand(const FVector2D& Position, const FVector2D& Size, float Radius, const FLinearColor& Fill,
+	const FLinearColor& Outline = FLinearColor(0, 0, 0, 0), float Thickness = 0.f)
+{
+	FCanvasDrawCommand Command;
+	Command.Type = ECanvasCommandType::RoundedBox;
+	Command.BlendMode = SE_BLEND_Translucent;
+	Command.Position = Position;
+	Command.Size = Size;
+	Command.CornerRadius = Radius;
+	Command.Color = Fill;
+	Command.OutlineColor = Outline;
+	Command.Thickness = Thickness;
+	return Command;
+}
+
+FCanvasDrawCommand ImageCommand(const FVector2D& Position, const FVector2D& Size, const UTexture2D* Texture, const FLinearColor& Tint = FLinearColor::White)
+{
+	FCanvasDrawCommand Command;
+	Command.Type = ECanvasCommandType::Image;
+	Command.BlendMode = SE_BLEND_Translucent;
+	Command.Position = Position;
+	Command.Size = Size;
+	Command.Texture = Texture;
+	Command.Color = Tint;
+	return Command;
+}
+
+FCanvasDrawCommand Clipped(FCanvasDrawCommand Command, const FVector2D& Min, const FVector2D& Max)
+{
+	Command.bClip = true;
+	Command.ClipMin = Min;
+	Command.ClipMax = Max;
+	return Command;
+}
+
+FCanvasGeometry Build(std::initializer_list<FCanvasDrawCommand> Commands)
+{
+	FCanvas Canvas;
+	for (FCanvasDrawCommand Command : Commands)
+	{
+		Canvas.AddCommand(std::move(Command));
+	}
+	FCanvasGeometry Geometry;
+	Canvas.BuildGeometry(Geometry);
+	return Geometry;
+}
+
+bool SameVertices(const FCanvasGeometry& A, const FCanvasGeometry& B)
+{
+	if (A.Vertices.Num() != B.Vertices.Num())
+	{
+		return false;
+	}
+	for (int32 Index = 0; Index < A.Vertices.Num(); ++Index)
+	{
+		const FCanvasVertex& P = A.Vertices[Index];
+		const FCanvasVertex& Q = B.Vertices[Index];
+		if (P.X != Q.X || P.Y != Q.Y || P.R != Q.R || P.G != Q.G || P.B != Q.B || P.A != Q.A)
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+// Signed distance of (X, Y) from the edge of a rounded box (negative inside).
+double RoundedBoxDistance(double X, double Y, const FVector2D& Position, const FVector2D& Size, double Radius)
+{
+	const FVector2D Half = Size * 0.5;
+	const double QX = std::fabs(X - Position.X - Half.X) - (Half.X - Radius);
+	const double QY = std::fabs(Y - Position.Y - Half.Y) - (Half.Y - Radius);
+	const double OX = FMath::Max(QX, 0.0);
+	const double OY = FMath::Max(QY, 0.0);
+	return std::sqrt(OX * OX + OY * OY) + FMath::Min(FMath::Max(QX, QY), 0.0) - Radius;
+}
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+} // namespace
+
+TEST(CanvasRoundedBox, RadiusIsClampedAndEveryEdgeFadesOverOnePixel)
+{
+	struct FCase
+	{
+		FVector2D Size;
+		float Radius;
+		double Expected;
+	};
+	// A pill either way round, an ordinary radius, and radii that count as none.
+	const FCase Cases[] = {
+		{FVector2D(200.0, 40.0), 999.f, 20.0},
+		{FVector2D(40.0, 200.0), 999.f, 20.0},
+		{FVector2D(100.0, 60.0), 8.f, 8.0},
+		{FVector2D(100.0, 60.0), -5.f, 0.0},
+		{FVector2D(100.0, 60.0), NaN, 0.0},
+	};
+	const FVector2D Position(10.0, 20.0);
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(::testing::Message() << Case.Size.X << " x " << Case.Size.Y << " radius " << Case.Radius);
+		const FCanvasGeometry Geometry = Build({RoundedBoxCommand(Position, Case.Size, Case.Radius, FLinearColor::White)});
+		ASSERT_GT(Geometry.Vertices.Num(), 0);
+		// The same triangles as the radius it is clamped to.
+		EXPECT_TRUE(SameVertices(Geometry, Build({RoundedBoxCommand(Position, Case.Size, static_cast<float>(Case.Expected), FLinearColor::White)})));
+
+		// Distance of a vertex from the box shrunk by the radius: the round corners are offsets of it.
+		const FVector2D Centre = Position + Case.Size * 0.5;
+		const FVector2D Core = Case.Size * 0.5 - FVector2D(Case.Expected, Case.Expected);
+		int32 Transparent = 0;
+		for (const FCanvasVertex& Vertex : Geometry.Vertices)
+		{
+			const double DX = FMath::Max(std::fabs(Vertex.X - Centre.X) - Core.X, 0.0);
+			const double DY = FMath::Max(std::fabs(Vertex.Y - Centre.Y) - Core.Y, 0.0);
+			// Sharp boxes keep sharp (mitred) corners.
+			const double Distance = Case.Expected > 0.0 ? std::sqrt(DX * DX + DY * DY) : FMath::Max(DX, DY);
+			if (Vertex.A == 0.f)
+			{
+				// Half a pixel outside the edge.
+				EXPECT_NEAR(Distance, Case.Expected + 0.5, 1e-3) << Vertex.X << ", " << Vertex.Y;
+				++Transparent;
+			}
+			else
+			{
+				// Fully covered from half a pixel inside.
+				EXPECT_FLOAT_EQ(Vertex.A, 1.f);
+				EXPECT_LE(std::fabs(Vertex.X - Centre.X), Case.Size.X * 0.5 - 0.5 + 1e-3);
+				EXPECT_LE(std::fabs(Vertex.Y - Centre.Y), Case.Size.Y * 0.5 - 0.5 + 1e-3);
+				EXPECT_LE(Distance, FMath::Max(Case.Expected - 0.5, 0.0) + 1e-3);
+			}
+		}
+		EXPECT_GT(Transparent, 0);
+	}
+}
+
+TEST(CanvasRoundedBox, CornersFollowTheRadiusInPixelsAndTheFringeStaysOnePixelWhenScaled)
+{
+	// Twice the scale: the box covers (20, 20) to (120, 60) in pixels.
+	FCanvas Canvas;
+	Canvas.PushRelativeTransform(FScaleMatrix(2.0));
+	Canvas.AddCommand(RoundedBoxCommand(FVector2D(10.0, 10.0), FVector2D(50.0, 20.0), 6.f, FLinearColor::White));
+	FCanvasGeometry Scaled;
+	Canvas.BuildGeometry(Scaled);
+	ASSERT_FALSE(Scaled.Vertices.IsEmpty());
+	float MinX = 1e9f, MaxX = -1e9f, MinY = 1e9f, MaxY = -1e9f;
+	for (const FCanvasVertex& Vertex : Scaled.Vertices)
+	{
+		MinX = FMath::Min(MinX, Vertex.X);
+		MaxX = FMath::Max(MaxX, Vertex.X);
+		MinY = FMath::Min(MinY, Vertex.Y);
+		MaxY = FMath::Max(MaxY, Vertex.Y);
+	}
+	EXPECT_NEAR(MinX, 19.5f, 1e-4f);
+	EXPECT_NEAR(MaxX, 120.5f, 1e-4f);
+	EXPECT_NEAR(MinY, 19.5f, 1e-4f);
+	EXPECT_NEAR(MaxY, 60.5f, 1e-4f);
+
+	// Larger corners in pixels get finer arcs.
+	const int32 Small = Build({RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(100.0, 60.0), 4.f, FLinearColor::White)}).Vertices.Num();
+	const int32 Large = Build({RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(100.0, 60.0), 28.f, FLinearColor::White)}).Vertices.Num();
+	EXPECT_GT(Scaled.Vertices.Num(), Small);
+	EXPECT_GT(Large, Scaled.Vertices.Num());
+}
+
+TEST(CanvasRoundedBox, FillAndOutlineEachDrawOnlyWhenVisible)
+{
+	const FLinearColor Fill(0.2f, 0.4f, 0.6f, 1.f);
+	const FLinearColor Ring(1.f, 0.5f, 0.f, 1.f);
+	const FVector2D P(5.0, 5.0);
+	const FVector2D S(80.0, 40.0);
+	const auto HasOnly = [](const FCanvasGeometry& Geometry, const FLinearColor& Color)
+	{
+		const FLinearColor Target = CanvasColorToTarget(Color);
+		bool bOnly = Geometry.Vertices.Num() > 0;
+		for (const FCanvasVertex& Vertex : Geometry.Vertices)
+		{
+			bOnly = bOnly && Vertex.R == Target.R && Vertex.G == Target.G && Vertex.B == Target.B;
+		}
+		return bOnly;
+	};
+	const FCanvasGeometry FillOnly = Build({RoundedBoxCommand(P, S, 10.f, Fill)});
+	EXPECT_TRUE(HasOnly(FillOnly, Fill));
+	// No width, a width that counts as none, or a transparent ring colour: the fill alone.
+	for (const float Width : {0.f, -2.f, NaN})
+	{
+		EXPECT_TRUE(SameVertices(Build({RoundedBoxCommand(P, S, 10.f, Fill, Ring, Width)}), FillOnly)) << Width;
+	}
+	EXPECT_TRUE(SameVertices(Build({RoundedBoxCommand(P, S, 10.f, Fill, FLinearColor(1.f, 0.5f, 0.f, 0.f), 3.f)}), FillOnly));
+	// A transparent fill: the ring alone, and nothing of it past the inner edge.
+	const FCanvasGeometry RingOnly = Build({RoundedBoxCommand(P, S, 10.f, FLinearColor(0.2f, 0.4f, 0.6f, 0.f), Ring, 3.f)});
+	EXPECT_TRUE(HasOnly(RingOnly, Ring));
+	for (const FCanvasVertex& Vertex : RingOnly.Vertices)
+	{
+		EXPECT_LE(-RoundedBoxDistance(Vertex.X, Vertex.Y, P, S, 10.0), 3.5 + 1e-4) << Vertex.X << ", " << Vertex.Y;
+	}
+	// Both: the ring comes after (over) the fill, in the same batch.
+	const FCanvasGeometry Both = Build({RoundedBoxCommand(P, S, 10.f, Fill, Ring, 3.f)});
+	ASSERT_EQ(Both.Batches.Num(), 1);
+	ASSERT_FALSE(Both.Vertices.IsEmpty());
+	const FLinearColor RingTarget = CanvasColorToTarget(Ring);
+	EXPECT_EQ(Both.Vertices.Last().R, RingTarget.R);
+	EXPECT_EQ(Both.Vertices[0].R, CanvasColorToTarget(Fill).R);
+}
+
+TEST(CanvasGeometry, EmptyOrInvisibleCommandsDrawNothing)
+{
+	UTexture2D* Unfilled = NewObject<UTexture2D>();
+	UTexture2D* Texture = UTexture2D::CreateTransient(2, 2);
+	ASSERT_EQ(Unfilled->GetSizeX(), 0);
+	const FLinearColor Clear(1.f, 1.f, 1.f, 0.f);
+	FCanvasTileItem Tile(FVector2D(0.0, 0.0), FVector2D(20.0, 20.0), FLinearColor::White);
+	FCanvas TileCanvas;
+	Tile.Draw(&TileCanvas);
+	const FCanvasDrawCommand TileCommand = TileCanvas.GetCommands()[0];
+
+	struct FCase
+	{
+		const char* What;
+		FCanvasDrawCommand Command;
+	};
+	const FCase Cases[] = {
+		{"box of no width", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(0.0, 10.0), 2.f, FLinearColor::White)},
+		{"box of negative width", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(-30.0, 10.0), 2.f, FLinearColor::White)},
+		{"box of NaN height", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(30.0, NaN), 2.f, FLinearColor::White)},
+		{"box at NaN", RoundedBoxCommand(FVector2D(NaN, 0.0), FVector2D(30.0, 10.0), 2.f, FLinearColor::White)},
+		{"transparent box without a ring", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(30.0, 10.0), 2.f, Clear, FLinearColor::White, 0.f)},
+		{"transparent box, transparent ring", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(30.0, 10.0), 2.f, Clear, Clear, 2.f)},
+		{"image without texture", ImageCommand(FVector2D(0.0, 0.0), FVector2D(10.0, 10.0), nullptr)},
+		{"image of an empty texture", ImageCommand(FVector2D(0.0, 0.0), FVector2D(10.0, 10.0), Unfilled)},
+		{"image of no size", ImageCommand(FVector2D(0.0, 0.0), FVector2D(10.0, 0.0), Texture)},
+		{"image tinted transparent", ImageCommand(FVector2D(0.0, 0.0), FVector2D(10.0, 10.0), Texture, Clear)},
+		{"tile clipped to nothing", Clipped(TileCommand, FVector2D(5.0, 5.0), FVector2D(5.0, 15.0))},
+		{"tile clipped inside out", Clipped(TileCommand, FVector2D(15.0, 5.0), FVector2D(5.0, 15.0))},
+		{"tile clipped to less than a pixel centre", Clipped(TileCommand, FVector2D(5.6, 5.0), FVector2D(6.4, 15.0))},
+		{"tile clipped by NaN", Clipped(TileCommand, FVector2D(0.0, 0.0), FVector2D(NaN, 15.0))},
+		{"image clipped to nothing", Clipped(ImageCommand(FVector2D(0.0, 0.0), FVector2D(10.0, 10.0), Texture), FVector2D(3.0, 3.0), FVector2D(3.0, 3.0))},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FCanvasGeometry Geometry = Build({Case.Command});
+		EXPECT_TRUE(Geometry.Vertices.IsEmpty()) << Case.What;
+		EXPECT_TRUE(Geometry.Batches.IsEmpty()) << Case.What;
+	}
+	Unfilled->MarkAsGarbage();
+	Texture->MarkAsGarbage();
+}
+
+TEST(CanvasGeometry, BatchesSplitWhereTheTextureOrTheClipChanges)
+{
+	UTexture2D* First = UTexture2D::CreateTransient(2, 2);
+	UTexture2D* Second = UTexture2D::CreateTransient(4, 4);
+	FCanvasTileItem TileItem(FVector2D(1.0, 2.0), FVector2D(20.0, 20.0), FLinearColor::White);
+	TileItem.BlendMode = SE_BLEND_Translucent;
+	FCanvas TileCanvas;
+	TileItem.Draw(&TileCanvas);
+	const FCanvasDrawCommand Tile = TileCanvas.GetCommands()[0];
+	const FVector2D ClipMin(10.5, 20.0);
+	const FVector2D ClipMax(30.2, 40.7);
+	const FCanvasDrawCommand Box = RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(30.0, 20.0), 4.f, FLinearColor::White);
+
+	FCanvas Canvas;
+	Canvas.AddCommand(FCanvasDrawCommand(Tile));
+	// Rounded boxes are solid triangles: they join the tiles.
+	Canvas.AddCommand(FCanvasDrawCommand(Box));
+	Canvas.AddCommand(Clipped(Tile, ClipMin, ClipMax));
+	// The clip is in view pixels: the transform does not move it.
+	Canvas.PushRelativeTransform(FTranslationMatrix(FVector(50.0, 0.0, 0.0)));
+	Canvas.AddCommand(Clipped(Box, ClipMin, ClipMax));
+	Canvas.PopTransform();
+	Canvas.AddCommand(Clipped(Tile, ClipMin, FVector2D(31.0, 40.7)));
+	Canvas.AddCommand(ImageCommand(FVector2D(0.0, 0.0), FVector2D(8.0, 8.0), First));
+	Canvas.AddCommand(ImageCommand(FVector2D(8.0, 0.0), FVector2D(8.0, 8.0), First));
+	Canvas.AddCommand(ImageCommand(FVector2D(16.0, 0.0), FVector2D(8.0, 8.0), Second));
+	Canvas.AddCommand(Clipped(ImageCommand(FVector2D(16.0, 0.0), FVector2D(8.0, 8.0), Second), ClipMin, ClipMax));
+	Canvas.AddCommand(FCanvasDrawCommand(Tile));
+	FCanvasGeometry Geometry;
+	Canvas.BuildGeometry(Geometry);
+
+	struct FExpected
+	{
+		const UTexture2D* Texture;
+		bool bClip;
+		FIntPoint Max;
+		int32 Commands;
+	};
+	// A pixel is inside when its centre is: (10.5, 20) to (30.2, 40.7) lets columns 10 to 29 and
+	// rows 20 to 40 through.
+	const FExpected Expected[] = {
+		{nullptr, false, FIntPoint(0, 0), 2},
+		{nullptr, true, FIntPoint(30, 41), 2},
+		{nullptr, true, FIntPoint(31, 41), 1},
+		{First, false, FIntPoint(0, 0), 2},
+		{Second, false, FIntPoint(0, 0), 1},
+		{Second, true, FIntPoint(30, 41), 1},
+		{nullptr, false, FIntPoint(0, 0), 1},
+	};
+	ASSERT_EQ(Geometry.Batches.Num(), 7);
+	int32 Total = 0;
+	for (int32 Index = 0; Index < 7; ++Index)
+	{
+		const FCanvasBatch& Batch = Geometry.Batches[Index];
+		SCOPED_TRACE(Index);
+		EXPECT_EQ(Batch.Texture, Expected[Index].Texture);
+		EXPECT_EQ(Batch.FontCache, nullptr);
+		EXPECT_EQ(Batch.BlendMode, SE_BLEND_Translucent);
+		EXPECT_EQ(Batch.bClip, Expected[Index].bClip);
+		if (Expected[Index].bClip)
+		{
+			EXPECT_EQ(Batch.ClipMin, FIntPoint(10, 20));
+			EXPECT_EQ(Batch.ClipMax, Expected[Index].Max);
+		}
+		EXPECT_EQ(Batch.FirstVertex, Total);
+		Total += Batch.NumVertices;
+	}
+	EXPECT_EQ(Total, Geometry.Vertices.Num());
+	EXPECT_EQ(Geometry.Batches[3].NumVertices, 12);
+	// The translated box moved; its clip did not.
+	const FCanvasVertex& Moved = Geometry.Vertices[Geometry.Batches[1].FirstVertex + 6];
+	EXPECT_GT(Moved.X, 40.f);
+	First->MarkAsGarbage();
+	Second->MarkAsGarbage();
+}
+
+TEST(CanvasGeometry, ImagesMapTheWholeTextureTopDownAndEncodeTheTint)
+{
+	UTexture2D* Texture = UTexture2D::CreateTransient(4, 4);
+	FCanvas Canvas;
+	Canvas.PushRelativeTransform(FTranslationMatrix(FVector(100.0, 50.0, 0.0)));
+	FCanvasDrawCommand Command = ImageCommand(FVector2D(10.0, 20.0), FVector2D(40.0, 30.0), Texture, FLinearColor(0.5f, 0.5f, 0.5f, 0.25f));
+	// Blending follows the texture's alpha even when asked for opaque; rounded boxes blend their fringe.
+	Command.BlendMode = SE_BLEND_Opaque;
+	Canvas.AddCommand(std::move(Command));
+	FCanvasDrawCommand Box = RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(30.0, 20.0), 4.f, FLinearColor::White);
+	Box.BlendMode = SE_BLEND_Opaque;
+	Canvas.AddCommand(std::move(Box));
+	FCanvasGeometry Geometry;
+	Canvas.BuildGeometry(Geometry);
+	ASSERT_EQ(Geometry.Batches.Num(), 2);
+	EXPECT_EQ(Geometry.Batches[0].Texture, Texture);
+	EXPECT_EQ(Geometry.Batches[0].BlendMode, SE_BLEND_Translucent);
+	EXPECT_EQ(Geometry.Batches[1].Texture, nullptr);
+	EXPECT_EQ(Geometry.Batches[1].BlendMode, SE_BLEND_Translucent);
+	ASSERT_EQ(Geometry.Batches[0].NumVertices, 6);
+	for (int32 Index = 0; Index < 6; ++Index)
+	{
+		const FCanvasVertex& Vertex = Geometry.Vertices[Index];
+		// U follows X and V follows Y across the rectangle: (0, 0) at the top-left.
+		EXPECT_FLOAT_EQ(Vertex.U, (Vertex.X - 110.f) / 40.f);
+		EXPECT_FLOAT_EQ(Vertex.V, (Vertex.Y - 70.f) / 30.f);
+		EXPECT_TRUE(Vertex.U == 0.f || Vertex.U == 1.f);
+		EXPECT_TRUE(Vertex.V == 0.f || Vertex.V == 1.f);
+		EXPECT_NEAR(Vertex.R, 0.7354f, 1e-3f);
+		EXPECT_FLOAT_EQ(Vertex.A, 0.25f);
+	}
+	Texture->MarkAsGarbage();
 }

@@ -57,5 +57,9 @@ private:
 // the number freed. Call only between frames: raw pointers to the freed objects dangle after it.
 int32 CollectGarbage();
 
+// Runs at the start of every CollectGarbage, before it decides what goes: a module marks as garbage
+// what it has let go of since (widgets removed from their panels, for one). Not run at shutdown.
+void AddPreGarbageCollectCallback(TFunction<void()> Callback);
+
 // Frees every object, rooted ones included (process shutdown).
 void ShutdownObjects();

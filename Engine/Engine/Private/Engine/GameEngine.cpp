@@ -82,6 +82,10 @@ void UGameEngine::Tick(float DeltaSeconds)
 			Controller->PlayerInput->EndFrame();
 		}
 	}
+	if (GameViewport && GameViewport->WidgetLayer)
+	{
+		GameViewport->WidgetLayer->TickAndLayout(DeltaSeconds, Viewport.GetSizeXY());
+	}
 	for (FFrameHook& Hook : EndFrameHooks)
 	{
 		Hook(*this, DeltaSeconds);
@@ -106,6 +110,7 @@ void UGameEngine::Shutdown()
 	}
 	if (GameViewport)
 	{
+		GameViewport->WidgetLayer.reset();
 		GameViewport->MarkAsGarbage();
 	}
 	World = nullptr;

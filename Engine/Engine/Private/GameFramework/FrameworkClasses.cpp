@@ -145,6 +145,24 @@ void UGameViewportClient::GetViewportSize(FVector2D& OutViewportSize) const
 	OutViewportSize = FVector2D(Size.X, Size.Y);
 }
 
+bool UGameViewportClient::RoutePointer(const FViewportPointerEvent& Event)
+{
+	switch (InputMode)
+	{
+	case EViewportInputMode::GameOnly:
+		return false;
+	case EViewportInputMode::UIOnly:
+		if (WidgetLayer)
+		{
+			WidgetLayer->RoutePointer(Event);
+		}
+		return true;
+	case EViewportInputMode::GameAndUI:
+	default:
+		return WidgetLayer && WidgetLayer->RoutePointer(Event);
+	}
+}
+
 // --- Local player --------------------------------------------------------------------------------
 
 IMPLEMENT_CLASS(ULocalPlayerSubsystem)
@@ -357,6 +375,44 @@ void APlayerController::GetViewportSize(int32& SizeX, int32& SizeY) const
 		SizeX = static_cast<int32>(Size.X);
 		SizeY = static_cast<int32>(Size.Y);
 	}
+}
+
+UGameViewportClient* APlayerController::GetViewportClient() const
+{
+	if (const ULocalPlayer* LocalPlayer = GetLocalPlayer(); LocalPlayer && LocalPlayer->ViewportClient)
+	{
+		return LocalPlayer->ViewportClient.Get();
+	}
+	return GEngine ? GEngine->GameViewport.Get() : nullptr;
+}
+
+void APlayerController::SetInputMode(const FInputModeDataBase& InData)
+{
+	if (UGameViewportClient* ViewportClient = GetViewportClient())
+	{
+		InData.ApplyInputMode(*ViewportClient);
+	}
+}
+
+void FInputModeGameAndUI::ApplyInputMode(UGameViewportClient& ViewportClient) const
+{
+	ViewportClient.InputMode = EViewportInputMode::GameAndUI;
+	ViewportClient.bLockMouseToViewport = MouseLockMode == EMouseLockMode::LockAlways;
+	ViewportClient.bHideCursorDuringCapture = bHideCursorDuringCapture;
+}
+
+void FInputModeGameOnly::ApplyInputMode(UGameViewportClient& ViewportClient) const
+{
+	ViewportClient.InputMode = EViewportInputMode::GameOnly;
+	ViewportClient.bLockMouseToViewport = false;
+	ViewportClient.bHideCursorDuringCapture = true;
+}
+
+void FInputModeUIOnly::ApplyInputMode(UGameViewportClient& ViewportClient) const
+{
+	ViewportClient.InputMode = EViewportInputMode::UIOnly;
+	ViewportClient.bLockMouseToViewport = MouseLockMode == EMouseLockMode::LockAlways;
+	ViewportClient.bHideCursorDuringCapture = false;
 }
 
 // --- Game mode -----------------------------------------------------------------------------------

@@ -17,8 +17,8 @@ class UFont;
 //   2. the world tick (UWorld::Tick): the player controllers (PlayerTick fires the input
 //      handlers), then timers, then the other actors and the components;
 //   3. every player's camera manager takes its view from the view target;
-//   4. widget ticks, then the scene render, the HUD canvas, the widgets and present
-//      (EndFrame hooks, set by the renderer and the widget layer; nothing when headless);
+//   4. the viewport's widgets tick and lay out; then the scene render, the HUD canvas, the
+//      widgets and present (EndFrame hooks, set by the launcher; nothing when headless);
 //   5. garbage collection, every GarbageCollectionInterval seconds of real time.
 class UEngine : public UObject
 {

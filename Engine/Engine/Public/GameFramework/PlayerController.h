@@ -5,8 +5,70 @@
 #include "GameFramework/PlayerInput.h"
 
 class AHUD;
+class UGameViewportClient;
 class UInputComponent;
 class ULocalPlayer;
+
+enum class EMouseLockMode : uint8
+{
+	DoNotLock,
+	LockOnCapture,
+	LockAlways,
+	LockInFullscreen
+};
+
+// How SetInputMode shares pointers and keys between the widgets and the game.
+struct FInputModeDataBase
+{
+	virtual ~FInputModeDataBase() = default;
+	virtual void ApplyInputMode(UGameViewportClient& ViewportClient) const = 0;
+};
+
+// Pointers go to the widgets first and reach the game where no widget handles them; keys go to
+// the game (no widget takes focus).
+struct FInputModeGameAndUI : FInputModeDataBase
+{
+	// No widget takes keyboard focus here: any widget given is only remembered.
+	FInputModeGameAndUI& SetWidgetToFocus(const UObject* InWidget)
+	{
+		WidgetToFocus = InWidget;
+		return *this;
+	}
+	FInputModeGameAndUI& SetLockMouseToViewportBehavior(EMouseLockMode InMouseLockMode)
+	{
+		MouseLockMode = InMouseLockMode;
+		return *this;
+	}
+	FInputModeGameAndUI& SetHideCursorDuringCapture(bool bInHideCursor)
+	{
+		bHideCursorDuringCapture = bInHideCursor;
+		return *this;
+	}
+	void ApplyInputMode(UGameViewportClient& ViewportClient) const override;
+
+	const UObject* WidgetToFocus = nullptr;
+	EMouseLockMode MouseLockMode = EMouseLockMode::LockOnCapture;
+	bool bHideCursorDuringCapture = true;
+};
+
+// Only the game sees input; widgets are drawn but take no pointer.
+struct FInputModeGameOnly : FInputModeDataBase
+{
+	void ApplyInputMode(UGameViewportClient& ViewportClient) const override;
+};
+
+// Only the widgets see input; the game gets no pointer and no key.
+struct FInputModeUIOnly : FInputModeDataBase
+{
+	FInputModeUIOnly& SetLockMouseToViewportBehavior(EMouseLockMode InMouseLockMode)
+	{
+		MouseLockMode = InMouseLockMode;
+		return *this;
+	}
+	void ApplyInputMode(UGameViewportClient& ViewportClient) const override;
+
+	EMouseLockMode MouseLockMode = EMouseLockMode::DoNotLock;
+};
 
 // The local player's controller: its view target and camera manager, its input component, its
 // HUD, and the per-frame PlayerTick.
@@ -47,6 +109,9 @@ public:
 
 	// The viewport's size in pixels; (0, 0) without one.
 	void GetViewportSize(int32& SizeX, int32& SizeY) const;
+	// The viewport client of this controller's player (the engine's when it has none).
+	UGameViewportClient* GetViewportClient() const;
+	void SetInputMode(const FInputModeDataBase& InData);
 
 	// The player's input (what reached the game, not the UI).
 	bool IsInputKeyDown(const FKey& Key) const;
@@ -60,6 +125,7 @@ public:
 	TObjectPtr<APlayerCameraManager> PlayerCameraManager;
 	TObjectPtr<UInputComponent> InputComponent;
 	TObjectPtr<UPlayerInput> PlayerInput;
+	// Shows the system cursor over the window; read by the platform every frame.
 	bool bShowMouseCursor = false;
 
 private:

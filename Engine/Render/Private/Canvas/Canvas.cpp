@@ -1,7 +1,9 @@
 #include "Engine/Canvas.h"
 
+#include "Canvas/CanvasGeometryBuilder.h"
 #include "Canvas/CanvasText.h"
 #include "Engine/Font.h"
+#include "Engine/Texture2D.h"
 #include "Text/FontCache.h"
 #include "UObject/PropertyJson.h"
 
@@ -27,57 +29,58 @@ namespace
 		return FVector2D(Out.X, Out.Y);
 	}
 
-	class FGeometryBuilder
+	// The command's clip in whole pixels into State; false when it lets no pixel through.
+	bool ClipState(const FCanvasDrawCommand& Command, FCanvasBatch& State)
 	{
-	public:
-		explicit FGeometryBuilder(FCanvasGeometry& InOut) : Out(InOut) {}
-
-		void Begin(ESimpleElementBlendMode BlendMode, FFontCache* Cache)
+		State.bClip = Command.bClip;
+		State.ClipMin = FIntPoint(0, 0);
+		State.ClipMax = FIntPoint(0, 0);
+		if (!Command.bClip)
 		{
-			if (Out.Batches.Num() == 0 || Out.Batches.Last().BlendMode != BlendMode || Out.Batches.Last().FontCache != Cache)
+			return true;
+		}
+		const double Edges[4] = {Command.ClipMin.X, Command.ClipMin.Y, Command.ClipMax.X, Command.ClipMax.Y};
+		int32 Pixels[4] = {0, 0, 0, 0};
+		for (int32 Index = 0; Index < 4; ++Index)
+		{
+			if (std::isnan(Edges[Index]))
 			{
-				FCanvasBatch Batch;
-				Batch.BlendMode = BlendMode;
-				Batch.FontCache = Cache;
-				Batch.FirstVertex = Out.Vertices.Num();
-				Out.Batches.Add(Batch);
+				return false;
 			}
+			// The first pixel whose centre is at or past the edge.
+			Pixels[Index] = static_cast<int32>(std::ceil(FMath::Clamp(Edges[Index] - 0.5, -1.0e9, 1.0e9)));
 		}
+		State.ClipMin = FIntPoint(Pixels[0], Pixels[1]);
+		State.ClipMax = FIntPoint(Pixels[2], Pixels[3]);
+		return State.ClipMax.X > State.ClipMin.X && State.ClipMax.Y > State.ClipMin.Y;
+	}
 
-		void Vertex(const FVector2D& P, float U, float V, const FLinearColor& Color)
+	void BuildImage(FCanvasGeometryBuilder& Builder, const FCanvasDrawCommand& Command, FCanvasBatch State, const FLinearColor& Tint)
+	{
+		const UTexture2D* Texture = Command.Texture;
+		const FVector2D& P = Command.Position;
+		const FVector2D& S = Command.Size;
+		if (!Texture || Texture->GetSizeX() <= 0 || Texture->GetSizeY() <= 0 || !(S.X != 0.0 && S.Y != 0.0) || !std::isfinite(S.X) ||
+			!std::isfinite(S.Y) || !std::isfinite(P.X) || !std::isfinite(P.Y) || !(Tint.A > 0.f))
 		{
-			FCanvasVertex Vertex;
-			Vertex.X = static_cast<float>(P.X);
-			Vertex.Y = static_cast<float>(P.Y);
-			Vertex.U = U;
-			Vertex.V = V;
-			Vertex.R = Color.R;
-			Vertex.G = Color.G;
-			Vertex.B = Color.B;
-			Vertex.A = Color.A;
-			Out.Vertices.Add(Vertex);
-			++Out.Batches.Last().NumVertices;
+			return;
 		}
+		const FMatrix& M = Command.Transform;
+		State.Texture = Texture;
+		Builder.Begin(State);
+		const FVector2D P0 = Apply(M, P);
+		const FVector2D P1 = Apply(M, FVector2D(P.X + S.X, P.Y));
+		const FVector2D P2 = Apply(M, P + S);
+		const FVector2D P3 = Apply(M, FVector2D(P.X, P.Y + S.Y));
+		Builder.Vertex(P0, 0.f, 0.f, Tint);
+		Builder.Vertex(P1, 1.f, 0.f, Tint);
+		Builder.Vertex(P2, 1.f, 1.f, Tint);
+		Builder.Vertex(P0, 0.f, 0.f, Tint);
+		Builder.Vertex(P2, 1.f, 1.f, Tint);
+		Builder.Vertex(P3, 0.f, 1.f, Tint);
+	}
 
-		void Triangle(const FVector2D& A, const FVector2D& B, const FVector2D& C, const FLinearColor& Color)
-		{
-			Vertex(A, 0.f, 0.f, Color);
-			Vertex(B, 0.f, 0.f, Color);
-			Vertex(C, 0.f, 0.f, Color);
-		}
-
-		// Corners in order around the quad: P0 P1 P2 P3.
-		void Quad(const FVector2D& P0, const FVector2D& P1, const FVector2D& P2, const FVector2D& P3, const FLinearColor& Color)
-		{
-			Triangle(P0, P1, P2, Color);
-			Triangle(P0, P2, P3, Color);
-		}
-
-	private:
-		FCanvasGeometry& Out;
-	};
-
-	void BuildText(FGeometryBuilder& Builder, const FCanvasDrawCommand& Command, const FLinearColor& Color)
+	void BuildText(FCanvasGeometryBuilder& Builder, const FCanvasDrawCommand& Command, FCanvasBatch State, const FLinearColor& Color)
 	{
 		FFontCache* Cache = Command.FontCache;
 		if (!Cache || Command.Glyphs.Num() == 0)
@@ -89,7 +92,8 @@ namespace
 		const FVector2D Snap(std::round(Origin.X) - Origin.X, std::round(Origin.Y) - Origin.Y);
 		const float AtlasW = static_cast<float>(Cache->GetAtlasWidth());
 		const float AtlasH = static_cast<float>(Cache->GetAtlasHeight());
-		Builder.Begin(Command.BlendMode, Cache);
+		State.FontCache = Cache;
+		Builder.Begin(State);
 		for (const FTextQuad& Glyph : Command.Glyphs)
 		{
 			const float U0 = Glyph.AtlasX / AtlasW;
@@ -153,9 +157,15 @@ void FCanvas::BuildGeometry(FCanvasGeometry& Out) const
 {
 	Out.Vertices.Reset();
 	Out.Batches.Reset();
-	FGeometryBuilder Builder(Out);
+	FCanvasGeometryBuilder Builder(Out);
 	for (const FCanvasDrawCommand& Command : Commands)
 	{
+		FCanvasBatch State;
+		State.BlendMode = Command.BlendMode;
+		if (!ClipState(Command, State))
+		{
+			continue;
+		}
 		const FLinearColor Color = CanvasColorToTarget(Command.Color);
 		const FMatrix& M = Command.Transform;
 		switch (Command.Type)
@@ -168,7 +178,7 @@ void FCanvas::BuildGeometry(FCanvasGeometry& Out) const
 			}
 			const FVector2D& P = Command.Position;
 			const FVector2D& S = Command.Size;
-			Builder.Begin(Command.BlendMode, nullptr);
+			Builder.Begin(State);
 			Builder.Quad(Apply(M, P), Apply(M, FVector2D(P.X + S.X, P.Y)), Apply(M, P + S), Apply(M, FVector2D(P.X, P.Y + S.Y)), Color);
 			break;
 		}
@@ -183,7 +193,7 @@ void FCanvas::BuildGeometry(FCanvasGeometry& Out) const
 			const FVector2D Dir = Delta / Length;
 			const double Half = FMath::Max(Command.Thickness, 1.f) * 0.5;
 			const FVector2D Offset(-Dir.Y * Half, Dir.X * Half);
-			Builder.Begin(Command.BlendMode, nullptr);
+			Builder.Begin(State);
 			Builder.Quad(Apply(M, Command.Position - Offset), Apply(M, Command.End - Offset), Apply(M, Command.End + Offset),
 				Apply(M, Command.Position + Offset), Color);
 			break;
@@ -195,7 +205,7 @@ void FCanvas::BuildGeometry(FCanvasGeometry& Out) const
 			{
 				break;
 			}
-			Builder.Begin(Command.BlendMode, nullptr);
+			Builder.Begin(State);
 			const FVector2D Centre = Apply(M, Command.Position);
 			auto Corner = [&Command, &M, Sides](int32 K)
 			{
@@ -212,7 +222,15 @@ void FCanvas::BuildGeometry(FCanvasGeometry& Out) const
 			break;
 		}
 		case ECanvasCommandType::Text:
-			BuildText(Builder, Command, Color);
+			BuildText(Builder, Command, State, Color);
+			break;
+		case ECanvasCommandType::RoundedBox:
+			State.BlendMode = CanvasBlendedMode(Command.BlendMode);
+			BuildCanvasRoundedBox(Builder, Command, State);
+			break;
+		case ECanvasCommandType::Image:
+			State.BlendMode = CanvasBlendedMode(Command.BlendMode);
+			BuildImage(Builder, Command, State, Color);
 			break;
 		}
 	}

@@ -4,8 +4,10 @@
 
 #include "GL/GLProgram.h"
 
+#include "Engine/Texture2D.h"
 #include "Misc/EngineReport.h"
 #include "Text/FontCache.h"
+#include "UObject/UObjectArray.h"
 
 #include <cstddef>
 #include <unordered_map>
@@ -30,17 +32,23 @@ void main()
 }
 )";
 
-	// The colour arrives sRGB-encoded; the texture is coverage (white for solid shapes).
+	// The colour arrives sRGB-encoded. Mode 0: the texture is coverage in red (white for solid
+	// shapes); mode 1: an RGBA image (encoded) that the colour tints.
 	const char* const FragmentShaderSource = R"(#version 330 core
 in vec2 UV;
 in vec4 Color;
 uniform sampler2D Coverage;
+uniform int Mode;
 out vec4 FragColor;
 void main()
 {
-	FragColor = vec4(Color.rgb, Color.a * texture(Coverage, UV).r);
+	vec4 Texel = texture(Coverage, UV);
+	FragColor = Mode == 1 ? Color * Texel : vec4(Color.rgb, Color.a * Texel.r);
 }
 )";
+
+	constexpr GLint CoverageMode = 0;
+	constexpr GLint ImageMode = 1;
 
 	struct FAtlasTexture
 	{
@@ -48,17 +56,36 @@ void main()
 		int32 Width = 0;
 		int32 Height = 0;
 	};
+
+	// An uploaded UTexture2D, known by the object's index and serial (never reused for another object).
+	struct FImageTexture
+	{
+		GLuint Texture = 0;
+		int32 ObjectIndex = INDEX_NONE;
+		int32 ObjectSerial = 0;
+		uint32 PixelSerial = 0;
+		int32 Width = 0;
+		int32 Height = 0;
+		bool bUploaded = false;
+	};
+
+	uint64 ImageKey(int32 Index, int32 Serial)
+	{
+		return (static_cast<uint64>(static_cast<uint32>(Index)) << 32) | static_cast<uint32>(Serial);
+	}
 }
 
 struct FCanvasRenderer::FImpl
 {
 	GLuint Program = 0;
 	GLint ViewSizeLocation = -1;
+	GLint ModeLocation = -1;
 	GLuint VertexArray = 0;
 	GLuint VertexBuffer = 0;
 	GLuint WhiteTexture = 0;
 	bool bFailed = false;
 	std::unordered_map<FFontCache*, FAtlasTexture> Atlases;
+	std::unordered_map<uint64, FImageTexture> Images;
 	FCanvasGeometry Geometry;
 
 	bool EnsureObjects()
@@ -80,6 +107,7 @@ struct FCanvasRenderer::FImpl
 			return false;
 		}
 		ViewSizeLocation = glGetUniformLocation(Program, "ViewSize");
+		ModeLocation = glGetUniformLocation(Program, "Mode");
 		glUseProgram(Program);
 		glUniform1i(glGetUniformLocation(Program, "Coverage"), 0);
 		glUseProgram(0);
@@ -158,6 +186,79 @@ struct FCanvasRenderer::FImpl
 		return Atlas.Texture;
 	}
 
+	// The upload of Texture, made or brought up to date with its pixels; 0 when it cannot be drawn.
+	GLuint UpdateImage(const UTexture2D& Texture)
+	{
+		const int32 Index = Texture.GetInternalIndex();
+		const int32 Serial = FUObjectArray::Get().GetSerial(Index);
+		if (!FUObjectArray::Get().Resolve(Index, Serial))
+		{
+			return 0;
+		}
+		FImageTexture& Image = Images[ImageKey(Index, Serial)];
+		Image.ObjectIndex = Index;
+		Image.ObjectSerial = Serial;
+		const int32 Width = Texture.GetSizeX();
+		const int32 Height = Texture.GetSizeY();
+		if (Image.Texture && Image.PixelSerial == Texture.GetPixelSerial() && Image.Width == Width && Image.Height == Height)
+		{
+			return Image.bUploaded ? Image.Texture : 0;
+		}
+		Image.PixelSerial = Texture.GetPixelSerial();
+		Image.Width = Width;
+		Image.Height = Height;
+		Image.bUploaded = false;
+		if (!Image.Texture)
+		{
+			glGenTextures(1, &Image.Texture);
+		}
+		if (Width <= 0 || Height <= 0 || Texture.GetPixels().Num() != Width * Height * 4)
+		{
+			return 0;
+		}
+		GLint MaxSize = 0;
+		glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxSize);
+		if (Width > MaxSize || Height > MaxSize)
+		{
+			EngineReport(FString::Printf(TEXT("Canvas: texture %s is %d x %d, more than the %d this GPU takes; it is not drawn"),
+				*Texture.GetPathName(), Width, Height, MaxSize));
+			return 0;
+		}
+		glBindTexture(GL_TEXTURE_2D, Image.Texture);
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+		// Rows top-down, so V = 0 is the top row.
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Width, Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, Texture.GetPixels().GetData());
+		// Mipmaps keep an image drawn smaller than its size from shimmering.
+		glGenerateMipmap(GL_TEXTURE_2D);
+		SetSampling();
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+		Image.bUploaded = true;
+		return Image.Texture;
+	}
+
+	// Frees the uploads of textures that have been collected.
+	void ReleaseGoneImages()
+	{
+		for (auto It = Images.begin(); It != Images.end();)
+		{
+			if (FUObjectArray::Get().Resolve(It->second.ObjectIndex, It->second.ObjectSerial))
+			{
+				++It;
+				continue;
+			}
+			glDeleteTextures(1, &It->second.Texture);
+			It = Images.erase(It);
+		}
+	}
+
+	GLuint FindImage(const UTexture2D& Texture) const
+	{
+		const int32 Index = Texture.GetInternalIndex();
+		const auto It = Images.find(ImageKey(Index, FUObjectArray::Get().GetSerial(Index)));
+		return It != Images.end() && It->second.bUploaded ? It->second.Texture : 0;
+	}
+
 	void Release()
 	{
 		for (auto& Pair : Atlases)
@@ -165,6 +266,11 @@ struct FCanvasRenderer::FImpl
 			glDeleteTextures(1, &Pair.second.Texture);
 		}
 		Atlases.clear();
+		for (auto& Pair : Images)
+		{
+			glDeleteTextures(1, &Pair.second.Texture);
+		}
+		Images.clear();
 		if (WhiteTexture)
 		{
 			glDeleteTextures(1, &WhiteTexture);
@@ -242,8 +348,28 @@ uint32 FCanvasRenderer::GetAtlasTexture(FFontCache& Cache)
 	return Texture;
 }
 
+uint32 FCanvasRenderer::GetImageTexture(const UTexture2D& Texture)
+{
+	if (!Impl->EnsureObjects())
+	{
+		return 0;
+	}
+	const GLuint Name = Impl->UpdateImage(Texture);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	return Name;
+}
+
+int32 FCanvasRenderer::GetImageTextureCount() const
+{
+	return static_cast<int32>(Impl->Images.size());
+}
+
 void FCanvasRenderer::Draw(const FCanvas& Canvas, FIntPoint ViewSize)
 {
+	if (Impl->Program)
+	{
+		Impl->ReleaseGoneImages();
+	}
 	if (ViewSize.X <= 0 || ViewSize.Y <= 0 || Canvas.GetCommands().Num() == 0)
 	{
 		return;
@@ -254,12 +380,16 @@ void FCanvasRenderer::Draw(const FCanvas& Canvas, FIntPoint ViewSize)
 	{
 		return;
 	}
-	// Upload every atlas before drawing: a texture bound for a batch stays current.
+	// Upload every texture before drawing: a texture bound for a batch stays current.
 	for (const FCanvasBatch& Batch : Geometry.Batches)
 	{
 		if (Batch.FontCache)
 		{
 			Impl->UpdateAtlas(*Batch.FontCache);
+		}
+		else if (Batch.Texture)
+		{
+			Impl->UpdateImage(*Batch.Texture);
 		}
 	}
 
@@ -278,13 +408,60 @@ void FCanvasRenderer::Draw(const FCanvas& Canvas, FIntPoint ViewSize)
 	glBindBuffer(GL_ARRAY_BUFFER, Impl->VertexBuffer);
 	glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Geometry.Vertices.Num() * sizeof(FCanvasVertex)), Geometry.Vertices.GetData(), GL_STREAM_DRAW);
 	glActiveTexture(GL_TEXTURE0);
+	GLint Mode = -1;
+	bool bScissor = false;
 	for (const FCanvasBatch& Batch : Geometry.Batches)
 	{
-		const GLuint Texture = Batch.FontCache ? Impl->Atlases[Batch.FontCache].Texture : Impl->WhiteTexture;
+		GLuint Texture = Impl->WhiteTexture;
+		GLint BatchMode = CoverageMode;
+		if (Batch.FontCache)
+		{
+			Texture = Impl->Atlases[Batch.FontCache].Texture;
+		}
+		else if (Batch.Texture)
+		{
+			Texture = Impl->FindImage(*Batch.Texture);
+			BatchMode = ImageMode;
+		}
+		if (!Texture)
+		{
+			continue;
+		}
+		if (Batch.bClip)
+		{
+			// Scissor boxes count rows from the bottom.
+			const int32 MinX = FMath::Clamp(Batch.ClipMin.X, 0, ViewSize.X);
+			const int32 MaxX = FMath::Clamp(Batch.ClipMax.X, 0, ViewSize.X);
+			const int32 MinY = FMath::Clamp(Batch.ClipMin.Y, 0, ViewSize.Y);
+			const int32 MaxY = FMath::Clamp(Batch.ClipMax.Y, 0, ViewSize.Y);
+			if (MaxX <= MinX || MaxY <= MinY)
+			{
+				continue;
+			}
+			glScissor(MinX, ViewSize.Y - MaxY, MaxX - MinX, MaxY - MinY);
+		}
+		if (Batch.bClip != bScissor)
+		{
+			bScissor = Batch.bClip;
+			if (bScissor)
+			{
+				glEnable(GL_SCISSOR_TEST);
+			}
+			else
+			{
+				glDisable(GL_SCISSOR_TEST);
+			}
+		}
+		if (BatchMode != Mode)
+		{
+			Mode = BatchMode;
+			glUniform1i(Impl->ModeLocation, Mode);
+		}
 		glBindTexture(GL_TEXTURE_2D, Texture);
 		FImpl::SetBlendMode(Batch.BlendMode);
 		glDrawArrays(GL_TRIANGLES, Batch.FirstVertex, Batch.NumVertices);
 	}
+	glDisable(GL_SCISSOR_TEST);
 	glDisable(GL_BLEND);
 	glBindTexture(GL_TEXTURE_2D, 0);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);

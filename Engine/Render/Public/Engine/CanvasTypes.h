@@ -7,6 +7,7 @@
 
 class FFontCache;
 class UFont;
+class UTexture2D;
 
 // How a canvas element is combined with what is already on screen.
 enum ESimpleElementBlendMode : uint8
@@ -24,7 +25,15 @@ enum class ECanvasCommandType : uint8
 	Tile,	// Position, Size
 	Line,	// Position = start, End, Thickness
 	NGon,	// Position = centre, Radius, NumSides
-	Text	// Position = top-left of the text box, Size = the box, Text, Font, Scale
+	Text,	// Position = top-left of the text box, Size = the box, Text, Font, Scale
+	// Position, Size = the rectangle; Color = fill; OutlineColor and Thickness = a ring inside the
+	// edge, over the fill; CornerRadius (clamped to half the smaller side). Anti-aliased, so always
+	// blended: Opaque and Masked draw as Translucent.
+	RoundedBox,
+	// Position, Size = the rectangle (UV 0,0 top-left to 1,1 bottom-right); Texture; Color = the
+	// tint, encoded like every canvas colour, times the texel (alpha too). Blended with the
+	// texture's alpha: Opaque and Masked draw as Translucent.
+	Image
 };
 
 // One recorded draw call. Positions are in the coordinates the caller gave; Transform is the top
@@ -46,6 +55,18 @@ struct FCanvasDrawCommand
 	// Text: the glyph quads relative to Position, and the cache whose atlas they sample.
 	TArray<FTextQuad> Glyphs;
 	FFontCache* FontCache = nullptr;
+	// RoundedBox: the ring's colour (transparent: no ring) and the corner radius. Negative or NaN
+	// sizes, radii and widths count as 0.
+	FLinearColor OutlineColor = FLinearColor(0, 0, 0, 0);
+	float CornerRadius = 0.f;
+	// Image: the texture drawn; null or empty draws nothing. Only the pointer is kept: it must stay
+	// alive until the list is drawn.
+	const UTexture2D* Texture = nullptr;
+	// When bClip is set only the view pixels in [ClipMin, ClipMax) are drawn (not transformed; a
+	// pixel counts when its centre is inside). An empty rectangle draws nothing.
+	bool bClip = false;
+	FVector2D ClipMin = FVector2D(0.0, 0.0);
+	FVector2D ClipMax = FVector2D(0.0, 0.0);
 	FMatrix Transform = FMatrix::Identity;
 };
 
@@ -63,11 +84,17 @@ struct FCanvasVertex
 	float A = 1.f;
 };
 
-// A run of triangles with one blend mode and one texture (null FontCache: solid white).
+// A run of triangles with one blend mode, one texture and one clip. The texture is the atlas of
+// FontCache (coverage in red), else Texture (RGBA, times the vertex colour), else solid white.
 struct FCanvasBatch
 {
 	ESimpleElementBlendMode BlendMode = SE_BLEND_Opaque;
 	FFontCache* FontCache = nullptr;
+	const UTexture2D* Texture = nullptr;
+	// The scissor in whole view pixels, [ClipMin, ClipMax), never empty when bClip is set.
+	bool bClip = false;
+	FIntPoint ClipMin = FIntPoint(0, 0);
+	FIntPoint ClipMax = FIntPoint(0, 0);
 	int32 FirstVertex = 0;
 	int32 NumVertices = 0;
 };
@@ -110,10 +137,13 @@ public:
 	void AddCommand(FCanvasDrawCommand&& Command);
 	const TArray<FCanvasDrawCommand>& GetCommands() const { return Commands; }
 
-	// Triangles of every command in order; consecutive commands with the same blend mode and
-	// texture share a batch. Lines are quads centred on the segment (no caps, at least 1 pixel
+	// Triangles of every command in order; consecutive commands with the same blend mode, texture
+	// and clip share a batch. Lines are quads centred on the segment (no caps, at least 1 pixel
 	// thick); n-gons are fans over corner k at angle k * 2pi / NumSides; text sits at Position
-	// snapped to whole pixels.
+	// snapped to whole pixels. Rounded boxes are fans and strips with corner arcs fine enough for
+	// their radius in pixels and a one-pixel fringe that fades to transparent across each edge
+	// (vertex alpha), centred on the edge. Images are one quad. A command clipped to nothing adds
+	// nothing.
 	void BuildGeometry(FCanvasGeometry& Out) const;
 
 private:
