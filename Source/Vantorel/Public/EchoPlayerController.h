@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "EchoGameTypes.h"
 #include "EchoScreen.h"
+#include "EchoTouchLayout.h"
 #include "EchoTypes.h"
 #include "GameFramework/PlayerController.h"
 #include "TimerManager.h"
@@ -99,6 +100,28 @@ public:
 	void UndoFromMenu();
 	void WatchFromMenu();
 	void QuitToDesktop();
+
+	// Pointer input: five fingers and the left mouse button as a sixth pointer, tested against
+	// the touch layout in the HUD's view pixels: the compass everywhere, the joystick and the Wait
+	// and Rewind buttons while touch controls are on, two free fingers pinching to zoom.
+	FEchoTouchLayout GetTouchLayout() const;
+	// A pointer that came down on the compass is still down.
+	bool IsDraggingCompass() const;
+	void ProcessTouches(float DeltaTime);
+	void TouchBegin(FEchoTouch& Touch, const FVector2D& Position);
+	void TouchMove(FEchoTouch& Touch, const FVector2D& Position);
+	void TouchEnd(FEchoTouch& Touch, const FVector2D& Position);
+	void UpdatePinch();
+	// A move's direction on screen (x right, y down) under the view rotation; (0, 0) for Wait.
+	static FVector2D ScreenDirForAction(const FRotator& ViewRotation, EEchoAction Action);
+	// A move's direction on the board.
+	static FVector ActionVector(EEchoAction Action);
+	// The move whose screen direction best matches V, once V reaches MinFraction of Radius.
+	static TOptional<EEchoAction> BestDirForVector(const FVector2D& V, float Radius, const FRotator& ViewRotation, float MinFraction);
+	// The joystick's direction after a knob move: starts past StartFraction, holds down to
+	// ReleaseFraction, and gives way only to a direction clearly closer by SwitchMargin.
+	static TOptional<EEchoAction> UpdateJoystickDir(const FVector2D& V, float Radius, const FRotator& ViewRotation, TOptional<EEchoAction> Current,
+		float StartFraction, float ReleaseFraction, float SwitchMargin);
 
 	// Plays one sound of the table unless muted.
 	void PlayCue(FName SoundName);
