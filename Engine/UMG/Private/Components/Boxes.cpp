@@ -6,6 +6,8 @@
 #include "Components/VerticalBox.h"
 #include "Slate/SlateLayout.h"
 
+#include <limits>
+
 IMPLEMENT_CLASS(UVerticalBoxSlot)
 {
 }
@@ -313,14 +315,16 @@ UClass* UUniformGridPanel::GetSlotClass() const
 
 FIntPoint UUniformGridPanel::GetGridSize() const
 {
+	constexpr int32 MaxCells = std::numeric_limits<int32>::max();
 	FIntPoint Size(0, 0);
 	for (const TObjectPtr<UPanelSlot>& SlotPtr : Slots)
 	{
 		const UUniformGridSlot* Slot = Cast<UUniformGridSlot>(SlotPtr.Get());
 		if (Slot && !IsCollapsed(Slot->Content.Get()))
 		{
-			Size.X = FMath::Max(Size.X, Slot->Column + 1);
-			Size.Y = FMath::Max(Size.Y, Slot->Row + 1);
+			// The count stops at the largest int rather than overflowing past it.
+			Size.X = FMath::Max(Size.X, Slot->Column < MaxCells ? Slot->Column + 1 : MaxCells);
+			Size.Y = FMath::Max(Size.Y, Slot->Row < MaxCells ? Slot->Row + 1 : MaxCells);
 		}
 	}
 	return Size;

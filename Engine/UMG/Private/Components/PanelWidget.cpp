@@ -27,18 +27,9 @@ UClass* UPanelWidget::GetSlotClass() const
 
 UPanelSlot* UPanelWidget::AddChild(UWidget* Content)
 {
-	if (!Content || !CanAddMoreChildren())
+	if (!Content || !CanAddMoreChildren() || WouldHoldItself(Content))
 	{
 		return nullptr;
-	}
-	// A panel inside Content (or Content itself) would hold itself.
-	for (const UWidget* Ancestor = this; Ancestor; Ancestor = Ancestor->GetLayoutParent())
-	{
-		if (Ancestor == Content)
-		{
-			EngineReport(FString::Printf(TEXT("Widgets: %s cannot hold %s, which holds it"), *GetName(), *Content->GetName()));
-			return nullptr;
-		}
 	}
 	Content->RemoveFromParent();
 	UPanelSlot* NewSlot = NewObject<UPanelSlot>(this, GetSlotClass());
@@ -47,6 +38,20 @@ UPanelSlot* UPanelWidget::AddChild(UWidget* Content)
 	Content->Slot = NewSlot;
 	Slots.Add(NewSlot);
 	return NewSlot;
+}
+
+bool UPanelWidget::WouldHoldItself(const UWidget* Content) const
+{
+	// A panel inside Content (or Content itself) would hold itself.
+	for (const UWidget* Ancestor = this; Ancestor; Ancestor = Ancestor->GetLayoutParent())
+	{
+		if (Ancestor == Content)
+		{
+			EngineReport(FString::Printf(TEXT("Widgets: %s cannot hold %s, which holds it"), *GetName(), *Content->GetName()));
+			return true;
+		}
+	}
+	return false;
 }
 
 bool UPanelWidget::RemoveChildAt(int32 Index)
@@ -114,6 +119,11 @@ UPanelSlot* UContentWidget::SetContent(UWidget* Content)
 	if (Content && GetContent() == Content)
 	{
 		return GetContentSlot();
+	}
+	// A refused content leaves the old one in place.
+	if (Content && WouldHoldItself(Content))
+	{
+		return nullptr;
 	}
 	ClearChildren();
 	return Content ? AddChild(Content) : nullptr;

@@ -10,6 +10,21 @@ IMPLEMENT_CLASS(UTextLayoutWidget)
 {
 }
 
+namespace
+{
+// The wrap width goes from pixels to units and back between the layout passes; this much slack
+// keeps that rounding from breaking a line that was measured to fit exactly.
+float WrapWidthInPixels(float WrapWidth, float LayoutScale)
+{
+	if (!(WrapWidth > 0.f))
+	{
+		return 0.f;
+	}
+	const float Pixels = WrapWidth * LayoutScale;
+	return Pixels + 0.01f + Pixels * 1e-5f;
+}
+} // namespace
+
 IMPLEMENT_CLASS(UTextBlock)
 {
 }
@@ -20,6 +35,9 @@ void UTextBlock::SetText(FText InText)
 	{
 		Text = std::move(InText);
 		bLayoutValid = false;
+		// A new text is measured unwrapped first, so that it can take more room than the last
+		// one was given.
+		ArrangedWrapWidth = 0.f;
 	}
 }
 
@@ -27,6 +45,16 @@ void UTextBlock::SetFont(FSlateFontInfo InFontInfo)
 {
 	Font = InFontInfo;
 	bLayoutValid = false;
+	ArrangedWrapWidth = 0.f;
+}
+
+void UTextBlock::SetAutoWrapText(bool bInAutoTextWrap)
+{
+	if (bAutoWrapText != bInAutoTextWrap)
+	{
+		bAutoWrapText = bInAutoTextWrap;
+		ArrangedWrapWidth = 0.f;
+	}
 }
 
 void UTextBlock::UpdateLayout(float LayoutScale, float WrapWidth) const
@@ -48,7 +76,7 @@ void UTextBlock::UpdateLayout(float LayoutScale, float WrapWidth) const
 	FTextLayoutOptions Options;
 	Options.PixelSize = Font.GetEmSize() * LayoutScale;
 	Options.LetterSpacing = Font.LetterSpacing;
-	Options.WrapWidth = WrapWidth * LayoutScale;
+	Options.WrapWidth = WrapWidthInPixels(WrapWidth, LayoutScale);
 	Options.Justify = Justification;
 	Layout = FTextLayout::Layout(*LayoutCache, Text.ToString(), Options);
 }

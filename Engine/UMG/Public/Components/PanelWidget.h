@@ -33,6 +33,8 @@ protected:
 	virtual UClass* GetSlotClass() const;
 	// False when the panel is full (content widgets hold one child).
 	virtual bool CanAddMoreChildren() const { return true; }
+	// True, with a report, when Content is this panel or holds it: adding it would make a loop.
+	bool WouldHoldItself(const UWidget* Content) const;
 
 	TArray<TObjectPtr<UPanelSlot>> Slots;
 };

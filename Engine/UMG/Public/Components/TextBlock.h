@@ -33,7 +33,7 @@ public:
 	void SetFont(FSlateFontInfo InFontInfo);
 	void SetColorAndOpacity(FSlateColor InColorAndOpacity) { ColorAndOpacity = InColorAndOpacity; }
 	FSlateColor GetColorAndOpacity() const { return ColorAndOpacity; }
-	void SetAutoWrapText(bool bInAutoTextWrap) { bAutoWrapText = bInAutoTextWrap; }
+	void SetAutoWrapText(bool bInAutoTextWrap);
 	bool GetAutoWrapText() const { return bAutoWrapText; }
 
 	// The laid-out text at the last layout's scale: glyphs relative to the text's top-left, in pixels.
