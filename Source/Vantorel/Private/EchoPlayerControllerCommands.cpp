@@ -1,6 +1,7 @@
 // Commands and screen flow: every key, touch control and menu button ends here.
 
 #include "EchoIsoCamera.h"
+#include "EchoMenuWidget.h"
 #include "EchoPlayerController.h"
 #include "EchoSubsystem.h"
 #include "Engine/World.h"
@@ -41,6 +42,10 @@ void AEchoPlayerController::SetScreen(EEchoScreen NewScreen)
 		}
 	}
 	WinTimer.Invalidate();
+	if (Menu)
+	{
+		Menu->SetScreen(NewScreen);
+	}
 }
 
 void AEchoPlayerController::RequestMove(EEchoAction Action)
@@ -179,6 +184,10 @@ void AEchoPlayerController::ToggleMute()
 	if (Echo->bSaveToDisk)
 	{
 		SaveToSlot(Save);
+	}
+	if (Menu)
+	{
+		Menu->Refresh();
 	}
 }
 

@@ -1,5 +1,6 @@
 // Sounds, screen flashes and the win panel.
 
+#include "EchoMenuWidget.h"
 #include "EchoPlayerController.h"
 #include "EchoSubsystem.h"
 #include "Engine/World.h"
@@ -143,7 +144,11 @@ void AEchoPlayerController::HandleCue(EEchoCue Cue)
 
 void AEchoPlayerController::HandleStateChanged()
 {
-	// Only the menu's Mute and Watch labels follow the state; there is no menu widget yet.
+	// Only the menu's Mute and Watch labels follow the state.
+	if (Menu)
+	{
+		Menu->Refresh();
+	}
 }
 
 void AEchoPlayerController::OnWinPanelDelay()
@@ -155,8 +160,12 @@ void AEchoPlayerController::OnWinPanelDelay()
 	}
 	if (Echo->WinInfo.bWatched)
 	{
-		// A watched win only restarts the level (the menu's toast is still to come).
+		// A watched win only restarts the level, and says so.
 		Replay();
+		if (Menu)
+		{
+			Menu->ShowToast(FString(TEXT("That was the solution. Now solve it yourself.")));
+		}
 		return;
 	}
 	SetScreen(Echo->GetLevelNumber() < GetLevelCount() ? EEchoScreen::Win : EEchoScreen::End);

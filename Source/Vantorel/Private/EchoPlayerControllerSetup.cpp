@@ -1,5 +1,6 @@
 // Construction, the input actions and key map, and start-up and shut-down.
 
+#include "EchoMenuWidget.h"
 #include "EchoPlayerController.h"
 #include "EchoSubsystem.h"
 #include "EnhancedInputComponent.h"
@@ -122,7 +123,21 @@ void AEchoPlayerController::BeginPlay()
 	{
 		return;
 	}
+	// Pointers go to the menus first; keys always reach the game.
+	FInputModeGameAndUI InputMode;
+	InputMode.SetWidgetToFocus(nullptr);
+	InputMode.SetLockMouseToViewportBehavior(EMouseLockMode::DoNotLock);
+	InputMode.SetHideCursorDuringCapture(false);
+	SetInputMode(InputMode);
 	LoadSounds();
+	UUserWidget* Widget = CreateWidget<UEchoMenuWidget>(this, UEchoMenuWidget::StaticClass());
+	if (UEchoMenuWidget* MenuWidget = Cast<UEchoMenuWidget>(Widget))
+	{
+		Menu = MenuWidget;
+		// The owner first: the tree is built inside AddToViewport and reads the game through it.
+		MenuWidget->Owner = this;
+		MenuWidget->AddToViewport(10);
+	}
 	if (GetWorld())
 	{
 		GetWorldTimerManager().SetTimerForNextTick(this, &AEchoPlayerController::OnFirstTick);

@@ -105,19 +105,28 @@ protected:
 		Content.reset();
 	}
 
-	// BeforeFirstTick runs before the controller's start-up call of the next tick, which may
-	// already read the save.
-	void StartGame(const std::function<void(UEchoSubsystem&)>& BeforeFirstTick = {})
+	// BeforePlay runs on the new world's subsystem before play begins: the menu already reads the
+	// save while it is built.
+	void StartGame(const std::function<void(UEchoSubsystem&)>& BeforePlay = {})
 	{
+		FDelegateHandle Handle;
+		if (BeforePlay)
+		{
+			Handle = FWorldDelegates::OnPostWorldInitialization.AddLambda([&BeforePlay](UWorld* Fresh)
+			{
+				if (UEchoSubsystem* FreshSubsystem = Fresh->GetSubsystem<UEchoSubsystem>())
+				{
+					BeforePlay(*FreshSubsystem);
+				}
+			});
+		}
 		Engine = NewObject<UGameEngine>();
-		ASSERT_TRUE(Engine->Start(FString(TEXT("/Game/Vantorel/Maps/Main.Main"))));
+		const bool bStarted = Engine->Start(FString(TEXT("/Game/Vantorel/Maps/Main.Main")));
+		FWorldDelegates::OnPostWorldInitialization.Remove(Handle);
+		ASSERT_TRUE(bStarted);
 		World = Engine->GetWorld();
 		Sub = World->GetSubsystem<UEchoSubsystem>();
 		ASSERT_NE(Sub, nullptr);
-		if (BeforeFirstTick)
-		{
-			BeforeFirstTick(*Sub);
-		}
 		Board = Sub->GetBoard();
 		ASSERT_NE(Board, nullptr);
 		Listener = NewObject<UEchoTestListener>();

@@ -26,6 +26,8 @@ struct FActorIterationScope
 };
 } // namespace
 
+TMulticastDelegate<void(UWorld*)> FWorldDelegates::OnPostWorldInitialization;
+
 UWorld::UWorld() : TimerManager(std::make_unique<FTimerManager>())
 {
 }
@@ -67,6 +69,7 @@ void UWorld::InitWorld()
 			Live->PostInitialize();
 		}
 	}
+	FWorldDelegates::OnPostWorldInitialization.Broadcast(this);
 }
 
 UWorldSubsystem* UWorld::AddAndInitializeSubsystem(UClass* SubsystemClass, FSubsystemCollectionBase& Collection)

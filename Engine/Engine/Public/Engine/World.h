@@ -48,6 +48,13 @@ struct FActorSpawnParameters
 	EObjectFlags ObjectFlags = RF_Transactional;
 };
 
+// Engine-wide world events.
+struct FWorldDelegates
+{
+	// A world and its subsystems are made, before its map loads and play begins.
+	static TMulticastDelegate<void(UWorld*)> OnPostWorldInitialization;
+};
+
 // A world: its actors (in spawn order), its subsystems, one timer manager and the clocks.
 //
 // Life: CreateWorld (which runs InitWorld: every world subsystem is made and initialised), then

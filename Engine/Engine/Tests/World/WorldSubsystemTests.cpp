@@ -59,3 +59,22 @@ TEST(WorldSubsystems, AbsentOnesReadNull)
 	Preview->DestroyWorld();
 	CollectGarbage();
 }
+
+TEST(WorldSubsystems, ThePostInitializationEventSeesThemBeforeAnyPlay)
+{
+	const FEnableTestSubsystems Enable;
+	UWorldTestSubsystem* Seen = nullptr;
+	bool bBegunWhenSeen = true;
+	const FDelegateHandle Handle = FWorldDelegates::OnPostWorldInitialization.AddLambda([&](UWorld* Fresh)
+	{
+		Seen = Fresh->GetSubsystem<UWorldTestSubsystem>();
+		bBegunWhenSeen = Fresh->HasBegunPlay();
+	});
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game);
+	EXPECT_TRUE(FWorldDelegates::OnPostWorldInitialization.Remove(Handle));
+	EXPECT_NE(Seen, nullptr);
+	EXPECT_EQ(Seen, World->GetSubsystem<UWorldTestSubsystem>());
+	EXPECT_FALSE(bBegunWhenSeen);
+	World->DestroyWorld();
+	CollectGarbage();
+}
