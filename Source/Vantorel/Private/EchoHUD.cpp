@@ -2,6 +2,7 @@
 
 #include "EchoFigure.h"
 #include "EchoLevelAsset.h"
+#include "EchoMenuWidget.h"
 #include "EchoPlayerController.h"
 #include "EchoSubsystem.h"
 #include "EchoTouchLayout.h"
@@ -32,7 +33,11 @@ FLinearColor WithAlpha(FLinearColor Color, float Alpha)
 
 // The right edge of the menu's hamburger button in viewport pixels; 0 while it is hidden, not
 // laid out yet, or there is no menu.
-float GetHamburgerCorner(const AEchoPlayerController* Controller);
+float GetHamburgerCorner(const AEchoPlayerController* Controller)
+{
+	const UEchoMenuWidget* Menu = Controller ? Controller->GetMenu() : nullptr;
+	return Menu ? Menu->GetHamburgerCorner() : 0.f;
+}
 } // namespace
 
 FLinearColor AccentColor()
@@ -92,8 +97,11 @@ void AEchoHUD::DrawHUD()
 	if (const FCanvas* Underlying = Canvas->Canvas)
 	{
 		const TArray<FCanvas::FTransformEntry>& Stack = Underlying->GetTransformStack();
-		const FMatrix Relative = Stack.Last().GetMatrix() * Stack[0].GetMatrix().Inverse();
-		ViewOrigin = FVector2D(Relative.M[3][0], Relative.M[3][1]);
+		if (Stack.Num() > 0)
+		{
+			const FMatrix Relative = Stack.Last().GetMatrix() * Stack[0].GetMatrix().Inverse();
+			ViewOrigin = FVector2D(Relative.M[3][0], Relative.M[3][1]);
+		}
 	}
 	ViewSize = FVector2D(Canvas->ClipX, Canvas->ClipY);
 
@@ -119,8 +127,11 @@ void AEchoHUD::DrawHUD()
 		}
 	}
 	const float S = FMath::Max(Canvas->ClipY / 1080.f, 1.f);
-	DrawStatusPanel(*Subsystem, Controller, S);
+	// The panel with its two text lines, the pips, then the panel's echoes row.
+	float TextX = 0.f;
+	const float EchoesY = DrawStatusPanel(*Subsystem, Controller, S, TextX);
 	DrawTurnPips(*Subsystem, S);
+	DrawEchoSlots(*Subsystem, TextX, EchoesY, S);
 	DrawBanner(*Subsystem, S);
 	if (UseTouchUI())
 	{
@@ -130,7 +141,7 @@ void AEchoHUD::DrawHUD()
 	DrawCompass(static_cast<float>(Layout.CompassCenter.X), static_cast<float>(Layout.CompassCenter.Y), Layout.CompassRadius, S);
 }
 
-void AEchoHUD::DrawStatusPanel(const UEchoSubsystem& Subsystem, const AEchoPlayerController* Controller, float S)
+float AEchoHUD::DrawStatusPanel(const UEchoSubsystem& Subsystem, const AEchoPlayerController* Controller, float S, float& OutTextX)
 {
 	const UEchoLevelAsset* Asset = Subsystem.GetLevelAsset();
 	const FEchoRun& Run = Subsystem.Run;
@@ -143,6 +154,7 @@ void AEchoHUD::DrawStatusPanel(const UEchoSubsystem& Subsystem, const AEchoPlaye
 		PanelX = Corner - static_cast<float>(ViewOrigin.X) + 14.f * S;
 	}
 	const float TextX = PanelX + 12.f * S;
+	OutTextX = TextX;
 
 	DrawPanel(PanelX, 12.f * S, FMath::Min(0.42f * Canvas->ClipX, 720.f * S), 98.f * S, 0.55f);
 	DrawRect(WithAlpha(AccentColor(), 0.18f), PanelX, 12.f * S, 6.f * S, 98.f * S);
@@ -163,8 +175,13 @@ void AEchoHUD::DrawStatusPanel(const UEchoSubsystem& Subsystem, const AEchoPlaye
 		LoopColor = Hex(TEXT("ffd479"), 1.f);
 	}
 	DrawText(LoopLine, LoopColor, TextX, Y, UEngine::GetMediumFont(), S);
-	Y += 30.f * S;
+	return Y + 30.f * S;
+}
 
+void AEchoHUD::DrawEchoSlots(const UEchoSubsystem& Subsystem, float TextX, float Y, float S)
+{
+	const FEchoRun& Run = Subsystem.Run;
+	const FEchoLevel& Level = Subsystem.Level;
 	if (Level.MaxEchoes == 0)
 	{
 		DrawText(TEXT("No echoes in this level"), MutedColor(), TextX, Y, UEngine::GetSmallFont(), S);
@@ -259,11 +276,3 @@ void AEchoHUD::DrawBanner(const UEchoSubsystem& Subsystem, float S)
 	DrawRect(WithAlpha(Color, 0.8f), X - 26.f * S, Y + H + 10.f * S - 2.f * S, W + 52.f * S, 2.f * S);
 	DrawText(Text, Color, X, Y, UEngine::GetLargeFont(), 1.2f * S);
 }
-
-namespace
-{
-float GetHamburgerCorner(const AEchoPlayerController*)
-{
-	return 0.f;
-}
-} // namespace

@@ -231,8 +231,20 @@ void AEchoPlayerController::ProcessTouches(float DeltaTime)
 	// The left mouse button is a sixth pointer.
 	float MouseX = 0.f;
 	float MouseY = 0.f;
-	const bool bMouse = GetMousePosition(MouseX, MouseY) && IsInputKeyDown(EKeys::LeftMouseButton);
-	Update(Touches[MouseSlot], bMouse, bMouse ? ToViewPixels(*this, FVector2D(MouseX, MouseY)) : Touches[MouseSlot].Last);
+	const bool bHasMouse = GetMousePosition(MouseX, MouseY);
+	const bool bMouse = bHasMouse && IsInputKeyDown(EKeys::LeftMouseButton);
+	FEchoTouch& MouseTouch = Touches[MouseSlot];
+	if (bHasMouse && !bMouse && !MouseTouch.bActive && WasInputKeyJustPressed(EKeys::LeftMouseButton))
+	{
+		// A click that went down and up between two frames is still a click.
+		const FVector2D Position = ToViewPixels(*this, FVector2D(MouseX, MouseY));
+		TouchBegin(MouseTouch, Position);
+		TouchEnd(MouseTouch, Position);
+	}
+	else
+	{
+		Update(MouseTouch, bMouse, bMouse ? ToViewPixels(*this, FVector2D(MouseX, MouseY)) : MouseTouch.Last);
+	}
 	UpdatePinch();
 
 	// A held joystick repeats its step.

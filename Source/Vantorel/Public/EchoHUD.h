@@ -42,7 +42,11 @@ public:
 	FVector2D ViewSize = FVector2D(0.0, 0.0);
 
 private:
-	void DrawStatusPanel(const class UEchoSubsystem& Subsystem, const AEchoPlayerController* Controller, float S);
+	// The panel, its stripes, the level line and the loop line; returns the top of the echoes row
+	// and gives the texts' left edge.
+	float DrawStatusPanel(const class UEchoSubsystem& Subsystem, const AEchoPlayerController* Controller, float S, float& OutTextX);
+	// "No echoes in this level", or the label and one square per echo slot.
+	void DrawEchoSlots(const class UEchoSubsystem& Subsystem, float TextX, float Y, float S);
 	void DrawTurnPips(const class UEchoSubsystem& Subsystem, float S);
 	void DrawBanner(const class UEchoSubsystem& Subsystem, float S);
 	// The 48-line outline of a circle.
