@@ -241,6 +241,15 @@ TEST_F(FTouchInputTest, AClickThatGoesDownAndUpWithinOneFrameStillCounts)
 	Game->Seconds(1.f);
 	EXPECT_EQ(Game->ActionCount(), 1) << "the joystick needs a push";
 	EXPECT_FALSE(Game->Controller->IsDraggingCompass());
+
+	// A finger that comes and goes within one frame is a tap too.
+	Camera->ResetView();
+	Game->Seconds(2.f);
+	Game->PushFinger(SDL_FINGERDOWN, 4, CompassCentre + FVector2D(CompassRadius, 0));
+	Game->PushFinger(SDL_FINGERUP, 4, CompassCentre + FVector2D(CompassRadius, 0));
+	Game->Frames(2);
+	EXPECT_FLOAT_EQ(Camera->GetTargetYawOffset(), 90.f) << "a finger tap on the Right arrow, ended the frame after";
+	EXPECT_FALSE(Game->Controller->IsDraggingCompass());
 }
 
 TEST_F(FTouchInputTest, TheArrowsFollowTheTurnSoTheSameTipTurnsOnward)

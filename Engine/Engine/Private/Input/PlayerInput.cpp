@@ -36,8 +36,22 @@ void UPlayerInput::InputTouch(int32 Index, bool bPressed, const FVector2D& Locat
 	{
 		return;
 	}
-	Touches[Index].bPressed = bPressed;
-	Touches[Index].Location = Location;
+	FTouchState& Touch = Touches[Index];
+	Touch.Location = Location;
+	if (bPressed)
+	{
+		Touch.bPressedThisFrame = Touch.bPressedThisFrame || !Touch.bPressed;
+		Touch.bPressed = true;
+		Touch.bReleasePending = false;
+		return;
+	}
+	// A tap that came and went within one frame still shows as down for that frame.
+	if (Touch.bPressed && Touch.bPressedThisFrame)
+	{
+		Touch.bReleasePending = true;
+		return;
+	}
+	Touch.bPressed = false;
 }
 
 void UPlayerInput::SetMousePosition(const FVector2D& Position, bool bInViewport)
@@ -59,6 +73,8 @@ void UPlayerInput::FlushPressedKeys()
 	for (FTouchState& Touch : Touches)
 	{
 		Touch.bPressed = false;
+		Touch.bPressedThisFrame = false;
+		Touch.bReleasePending = false;
 	}
 }
 
@@ -119,5 +135,14 @@ void UPlayerInput::EndFrame()
 		Pair.Value.PressCount = 0;
 		Pair.Value.ReleaseCount = 0;
 		Pair.Value.Value = 0.f;
+	}
+	for (FTouchState& Touch : Touches)
+	{
+		if (Touch.bReleasePending)
+		{
+			Touch.bPressed = false;
+		}
+		Touch.bPressedThisFrame = false;
+		Touch.bReleasePending = false;
 	}
 }

@@ -25,13 +25,18 @@ public:
 	{
 		bool bPressed = false;
 		FVector2D Location = FVector2D(0.0, 0.0);
+		// Went down this frame; a lift in the same frame waits for the frame's end.
+		bool bPressedThisFrame = false;
+		bool bReleasePending = false;
 	};
 
 	// A key or button went down or up. Repeats are ignored (holding a key repeats nothing).
 	void InputKey(const FKey& Key, EInputEvent Event);
 	// An axis moved by Delta this frame (adds up within a frame).
 	void InputAxis(const FKey& Key, float Delta);
-	// Finger Index (0 to MaxTouches - 1) went down, moved or went up, at viewport pixels.
+	// Finger Index (0 to MaxTouches - 1) went down, moved or went up, at viewport pixels. A finger
+	// that goes down and up within one frame reads as down until that frame ends, so a quick tap
+	// is seen by the frame's polling.
 	void InputTouch(int32 Index, bool bPressed, const FVector2D& Location);
 	// Where the mouse is in viewport pixels; bInViewport false when it left the window.
 	void SetMousePosition(const FVector2D& Position, bool bInViewport);

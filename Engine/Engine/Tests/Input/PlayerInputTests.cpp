@@ -64,6 +64,33 @@ TEST_F(PlayerInputTest, FlushReleasesKeysAndLiftsTouches)
 	EXPECT_FALSE(bPressed);
 }
 
+TEST_F(PlayerInputTest, ATapWithinOneFrameReadsAsDownUntilTheFrameEnds)
+{
+	float X = 0.f, Y = 0.f;
+	bool bPressed = false;
+	Input->InputTouch(1, true, FVector2D(7.0, 8.0));
+	Input->InputTouch(1, false, FVector2D(9.0, 10.0));
+	EXPECT_TRUE(Input->GetTouchState(1, X, Y, bPressed));
+	EXPECT_TRUE(bPressed) << "the frame's polling still sees the tap";
+	EXPECT_FLOAT_EQ(X, 9.f);
+	Input->EndFrame();
+	Input->GetTouchState(1, X, Y, bPressed);
+	EXPECT_FALSE(bPressed);
+
+	// Held across frames, a lift is at once; down, up and down again in a frame stays down.
+	Input->InputTouch(1, true, FVector2D(1.0, 1.0));
+	Input->EndFrame();
+	Input->InputTouch(1, false, FVector2D(1.0, 1.0));
+	Input->GetTouchState(1, X, Y, bPressed);
+	EXPECT_FALSE(bPressed);
+	Input->InputTouch(1, true, FVector2D(2.0, 2.0));
+	Input->InputTouch(1, false, FVector2D(2.0, 2.0));
+	Input->InputTouch(1, true, FVector2D(3.0, 3.0));
+	Input->EndFrame();
+	Input->GetTouchState(1, X, Y, bPressed);
+	EXPECT_TRUE(bPressed);
+}
+
 TEST_F(PlayerInputTest, TouchAndMouseQueries)
 {
 	Input->InputTouch(4, true, FVector2D(30.0, 40.0));
