@@ -164,8 +164,9 @@ TEST_F(EchoSaveSlot, RoundTripsEveryField)
 	EXPECT_EQ(Loaded->Best[1], (FEchoBest{1, 7}));
 }
 
-// Damaged slots: a fresh save, one clear line naming the file, and the next write replaces it.
-TEST_F(EchoSaveSlot, DamagedSlotReadsAsFreshAndIsReplacedAtTheNextWrite)
+// Damaged slots: a fresh save with one clear line naming the file; the next write keeps the
+// damaged file aside, byte for byte, and writes the new save in the slot.
+TEST_F(EchoSaveSlot, DamagedSlotReadsAsFreshAndIsKeptAsideAtTheNextWrite)
 {
 	UVantorelSaveGame* Good = LoadOrCreateSave();
 	Good->UnlockedLevel = 4;
@@ -183,19 +184,39 @@ TEST_F(EchoSaveSlot, DamagedSlotReadsAsFreshAndIsReplacedAtTheNextWrite)
 		std::string("{\"Format\": \"SaveGame\", \"Version\": 1, \"Class\": \"UVantorelSaveGame\", \"Properties\": {\"UnlockedLevel\": \"four\"}}"),
 		std::string("{\"Format\": \"SaveGame\", \"Version\": 1, \"Class\": \"UNoSuchSave\", \"Properties\": {}}"),
 	};
+	int32 Kept = 0;
 	for (const std::string& Damage : Damages)
 	{
 		SCOPED_TRACE(Damage.substr(0, 40));
 		WriteSlot(Damage);
-		FScopedEngineReportCapture Reports;
-		UVantorelSaveGame* Fresh = LoadOrCreateSave();
-		ExpectDefaults(Fresh);
-		ASSERT_EQ(Reports.Num(), 1);
-		EXPECT_TRUE(Reports.Contains(FString::FromUTF8(SlotFile().string()))) << Reports.GetReports()[0];
-
+		UVantorelSaveGame* Fresh = nullptr;
+		{
+			FScopedEngineReportCapture LoadReports;
+			Fresh = LoadOrCreateSave();
+			ExpectDefaults(Fresh);
+			ASSERT_EQ(LoadReports.Num(), 1);
+			EXPECT_TRUE(LoadReports.Contains(FString::FromUTF8(SlotFile().string()))) << LoadReports.GetReports()[0];
+		}
 		Fresh->UnlockedLevel = 2;
+		FScopedEngineReportCapture Reports;
 		ASSERT_TRUE(SaveToSlot(Fresh));
-		EXPECT_EQ(FilesInFolder(), 1);
+		EXPECT_EQ(Reports.Num(), 1) << "one line naming where the damaged file was kept";
+		Kept = FMath::Min(Kept + 1, 3);
+		EXPECT_EQ(FilesInFolder(), 1 + Kept) << "the newest few kept files stay beside the slot";
+
+		// The newest kept file holds exactly what could not be read.
+		fs::path Newest;
+		for (const auto& Entry : fs::directory_iterator(Folder))
+		{
+			const std::string Name = Entry.path().filename().string();
+			if (Name.rfind(SlotFile().filename().string() + ".unreadable-", 0) == 0 && (Newest.empty() || Entry.path() > Newest))
+			{
+				Newest = Entry.path();
+			}
+		}
+		ASSERT_FALSE(Newest.empty());
+		std::ifstream KeptIn(Newest, std::ios::binary);
+		EXPECT_EQ(std::string((std::istreambuf_iterator<char>(KeptIn)), std::istreambuf_iterator<char>()), Damage);
 		UVantorelSaveGame* Again = LoadOrCreateSave();
 		ASSERT_NE(Again, nullptr);
 		EXPECT_EQ(Again->UnlockedLevel, 2);

@@ -666,10 +666,11 @@ TEST_F(EchoGameTest, WithoutSaveToDiskProgressLivesInATransientSave)
 	EXPECT_EQ(Slot->UnlockedLevel, 5);
 }
 
-TEST_F(EchoGameTest, DamagedSlotStartsFreshAndIsReplacedByTheNextWin)
+TEST_F(EchoGameTest, DamagedSlotStartsFreshAndIsKeptAsideByTheNextWin)
 {
 	StopGame();
-	std::ofstream(SlotFile(), std::ios::binary) << "{\"Format\": \"SaveGame\", \"Vers";
+	const std::string Damaged = "{\"Format\": \"SaveGame\", \"Vers";
+	std::ofstream(SlotFile(), std::ios::binary) << Damaged;
 	FScopedEngineReportCapture Reports;
 	StartGame();
 	UVantorelSaveGame* Save = Sub->GetSave();
@@ -682,6 +683,18 @@ TEST_F(EchoGameTest, DamagedSlotStartsFreshAndIsReplacedByTheNextWin)
 	ASSERT_NE(Back, nullptr);
 	EXPECT_EQ(Back->UnlockedLevel, 2);
 	EXPECT_EQ(Back->Best.FindRef(1), (FEchoBest{1, 7}));
+	// What could not be read is still there beside the new save.
+	int32 KeptFiles = 0;
+	for (const auto& Entry : fs::directory_iterator(SlotFile().parent_path()))
+	{
+		if (Entry.path().filename().string().rfind(SlotFile().filename().string() + ".unreadable-", 0) == 0)
+		{
+			++KeptFiles;
+			std::ifstream In(Entry.path(), std::ios::binary);
+			EXPECT_EQ(std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>()), Damaged);
+		}
+	}
+	EXPECT_EQ(KeptFiles, 1);
 }
 
 TEST_F(EchoGameTest, LoadLevelRefusesUnknownNumbersAndRebuildsTheCurrentOne)

@@ -7,6 +7,8 @@
 #include "UObject/ObjectPtr.h"
 #include "UObject/Property.h"
 
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
@@ -125,6 +127,14 @@ struct TValue<TCHAR>
 	}
 };
 
+// A number that T holds as a finite value: 1e39 is no float, and an infinity would be written
+// back as null, which no later read accepts.
+template <typename T>
+bool FitsFinite(double Raw)
+{
+	return std::isfinite(Raw) && std::fabs(Raw) <= static_cast<double>(std::numeric_limits<T>::max());
+}
+
 template <typename T>
 struct TValue<T, std::enable_if_t<std::is_floating_point_v<T>>>
 {
@@ -135,7 +145,13 @@ struct TValue<T, std::enable_if_t<std::is_floating_point_v<T>>>
 		{
 			return Mismatch(Context, Where, "a number", In);
 		}
-		Value = static_cast<T>(In.get<double>());
+		const double Raw = In.get<double>();
+		if (!FitsFinite<T>(Raw))
+		{
+			Context.AddError(Where, TEXT("number out of range"));
+			return false;
+		}
+		Value = static_cast<T>(Raw);
 		return true;
 	}
 };
@@ -174,6 +190,28 @@ struct TValue<T, std::enable_if_t<std::is_enum_v<T>>>
 		}
 		if (In.is_number_integer() || In.is_number_unsigned())
 		{
+			// Only a value the enum has: one out of range would reach every switch over it.
+			using FUnderlying = std::underlying_type_t<T>;
+			const bool bFits = In.is_number_unsigned() ? In.get<uint64>() <= static_cast<uint64>(std::numeric_limits<FUnderlying>::max())
+													   : In.get<int64>() >= static_cast<int64>(std::numeric_limits<FUnderlying>::min()) &&
+					(In.get<int64>() < 0 || static_cast<uint64>(In.get<int64>()) <= static_cast<uint64>(std::numeric_limits<FUnderlying>::max()));
+			bool bKnown = bFits;
+			if constexpr (TIsReflectedEnum<T>::Value)
+			{
+				bKnown = bFits && StaticEnum<T>()->IsValidEnumValue(In.get<int64>());
+			}
+			if (!bKnown)
+			{
+				if constexpr (TIsReflectedEnum<T>::Value)
+				{
+					Context.AddError(Where, FString::Printf(TEXT("unknown %s value %s"), *StaticEnum<T>()->GetName(), In.dump().c_str()));
+				}
+				else
+				{
+					Context.AddError(Where, TEXT("number out of range"));
+				}
+				return false;
+			}
 			Value = static_cast<T>(In.get<int64>());
 			return true;
 		}
@@ -462,6 +500,14 @@ struct TValue<T, std::enable_if_t<TStructReflection<T>::bReflected>>
 	}
 };
 
+// What each number of a tuple must fit.
+enum class ETupleNumbers : uint8
+{
+	Doubles,
+	Floats,
+	Int32s,
+};
+
 // Fixed-size numeric tuples (vectors, rotators, colours, grid points) as JSON arrays.
 template <typename T, int32 N>
 struct TNumberTuple
@@ -475,23 +521,34 @@ struct TNumberTuple
 			Out.push_back(Get(Index));
 		}
 	}
-	static bool Read(double (&Values)[N], const FJson& In, FPropertyImportContext& Context, const FString& Where, bool bIntegers = false)
+	static bool Read(double (&Values)[N], const FJson& In, FPropertyImportContext& Context, const FString& Where, ETupleNumbers Numbers = ETupleNumbers::Doubles)
 	{
+		const bool bIntegers = Numbers == ETupleNumbers::Int32s;
 		bool bFits = In.is_array() && In.size() == static_cast<size_t>(N);
-		for (int32 Index = 0; bFits && Index < N; ++Index)
+		bool bInRange = true;
+		for (int32 Index = 0; bFits && bInRange && Index < N; ++Index)
 		{
-			bFits = bIntegers ? (In[static_cast<size_t>(Index)].is_number_integer() || In[static_cast<size_t>(Index)].is_number_unsigned())
-							  : In[static_cast<size_t>(Index)].is_number();
-			if (bFits)
+			const FJson& Item = In[static_cast<size_t>(Index)];
+			bFits = bIntegers ? (Item.is_number_integer() || Item.is_number_unsigned()) : Item.is_number();
+			if (!bFits)
 			{
-				Values[Index] = In[static_cast<size_t>(Index)].get<double>();
+				break;
 			}
+			Values[Index] = Item.get<double>();
+			bInRange = Numbers == ETupleNumbers::Floats ? FitsFinite<float>(Values[Index])
+				: bIntegers ? (Item.is_number_unsigned() ? Item.get<uint64>() <= static_cast<uint64>(INT32_MAX)
+														 : Item.get<int64>() >= INT32_MIN && Item.get<int64>() <= INT32_MAX)
+							: FitsFinite<double>(Values[Index]);
 		}
 		if (!bFits)
 		{
 			Context.AddError(Where, FString::Printf(TEXT("expected an array of %d %s"), N, bIntegers ? "integers" : "numbers"));
 		}
-		return bFits;
+		else if (!bInRange)
+		{
+			Context.AddError(Where, TEXT("number out of range"));
+		}
+		return bFits && bInRange;
 	}
 };
 
@@ -552,7 +609,7 @@ struct TValue<FLinearColor>
 	static bool Read(FLinearColor& Value, const FJson& In, FPropertyImportContext& Context, const FString& Where)
 	{
 		double V[4];
-		if (!TNumberTuple<FLinearColor, 4>::Read(V, In, Context, Where))
+		if (!TNumberTuple<FLinearColor, 4>::Read(V, In, Context, Where, ETupleNumbers::Floats))
 		{
 			return false;
 		}
@@ -568,7 +625,7 @@ struct TValue<FIntPoint>
 	static bool Read(FIntPoint& Value, const FJson& In, FPropertyImportContext& Context, const FString& Where)
 	{
 		double V[2];
-		if (!TNumberTuple<FIntPoint, 2>::Read(V, In, Context, Where, true))
+		if (!TNumberTuple<FIntPoint, 2>::Read(V, In, Context, Where, ETupleNumbers::Int32s))
 		{
 			return false;
 		}

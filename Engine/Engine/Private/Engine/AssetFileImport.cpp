@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 bool ReadAssetFile(const FString& FilePath, TArray<uint8>& OutBytes, FString& OutError, int64 MaxBytes)
 {
@@ -79,6 +80,105 @@ uint32 ReadU32(const uint8* Data)
 bool ChunkIs(const uint8* Data, const char* Id)
 {
 	return std::memcmp(Data, Id, 4) == 0;
+}
+
+uint32 ReadU32BigEndian(const uint8* Data)
+{
+	return (static_cast<uint32>(Data[0]) << 24) | (static_cast<uint32>(Data[1]) << 16) | (static_cast<uint32>(Data[2]) << 8) | static_cast<uint32>(Data[3]);
+}
+
+// The bytes a PNG's image data inflates to: per row one filter byte and the row's samples,
+// pass by pass for an interlaced image.
+int64 PngRawBytes(int64 Width, int64 Height, int64 BitsPerPixel, bool bInterlaced)
+{
+	const auto Rows = [BitsPerPixel](int64 PassWidth, int64 PassHeight) {
+		return PassWidth > 0 && PassHeight > 0 ? PassHeight * (1 + (PassWidth * BitsPerPixel + 7) / 8) : 0;
+	};
+	if (!bInterlaced)
+	{
+		return Rows(Width, Height);
+	}
+	// Adam7: first column and row, then the step between them, of each pass.
+	static const int64 Pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+	int64 Total = 0;
+	for (const auto& P : Pass)
+	{
+		Total += Rows((Width - P[0] + P[2] - 1) / P[2], (Height - P[1] + P[3] - 1) / P[3]);
+	}
+	return Total;
+}
+
+// What the decoder takes on trust, checked first: each chunk must lie inside the file (the
+// decoder sets aside the memory a chunk claims before it reads it, 2 GiB for a 141-byte file),
+// and the image data must inflate to no more than the header's size calls for (deflate packs a
+// thousand to one, and the decoder grows its buffer for as long as the data goes on). Empty when
+// the file passes, or is too broken to tell (the decoder then says why).
+FString CheckPngChunks(const uint8* Data, int64 Size)
+{
+	int64 Width = 0;
+	int64 Height = 0;
+	int64 BitsPerPixel = 0;
+	bool bInterlaced = false;
+	bool bRawDeflate = false;
+	std::vector<char> Compressed;
+	for (int64 Offset = 8; Offset + 8 <= Size;)
+	{
+		const int64 Length = ReadU32BigEndian(Data + Offset);
+		const uint8* Type = Data + Offset + 4;
+		const uint8* Body = Data + Offset + 8;
+		// The last chunk's CRC may be cut off; its data may not.
+		if (Length > Size - Offset - 8)
+		{
+			const auto Letter = [Type](int32 Index) { return Type[Index] >= 0x20 && Type[Index] < 0x7F ? static_cast<char>(Type[Index]) : '?'; };
+			return FString::Printf(TEXT("malformed PNG (its '%c%c%c%c' chunk claims %lld bytes but the file ends after %lld)"), Letter(0), Letter(1), Letter(2),
+				Letter(3), Length, Size - Offset - 8);
+		}
+		if (ChunkIs(Type, "CgBI"))
+		{
+			bRawDeflate = true;
+		}
+		else if (ChunkIs(Type, "IHDR") && Length == 13 && BitsPerPixel == 0)
+		{
+			Width = ReadU32BigEndian(Body);
+			Height = ReadU32BigEndian(Body + 4);
+			const int64 Depth = Body[8];
+			const uint8 ColourType = Body[9];
+			const int64 Channels = ColourType == 2 ? 3 : ColourType == 4 ? 2 : ColourType == 6 ? 4 : 1;
+			BitsPerPixel = Depth * Channels;
+			bInterlaced = Body[12] == 1;
+			if (Width > UTexture2D::MaxDimension || Height > UTexture2D::MaxDimension || Depth > 16)
+			{
+				return FString();
+			}
+		}
+		else if (ChunkIs(Type, "IDAT"))
+		{
+			Compressed.insert(Compressed.end(), Body, Body + Length);
+		}
+		else if (ChunkIs(Type, "IEND"))
+		{
+			break;
+		}
+		Offset += 12 + Length;
+	}
+	if (Width < 1 || Height < 1 || BitsPerPixel < 1 || Compressed.empty() || static_cast<int64>(Compressed.size()) > INT_MAX)
+	{
+		return FString();
+	}
+	const int64 Expected = PngRawBytes(Width, Height, BitsPerPixel, bInterlaced);
+	if (Expected > INT_MAX)
+	{
+		return FString();
+	}
+	std::vector<char> Inflated(static_cast<size_t>(Expected));
+	const int Got = bRawDeflate
+		? stbi_zlib_decode_noheader_buffer(Inflated.data(), static_cast<int>(Expected), Compressed.data(), static_cast<int>(Compressed.size()))
+		: stbi_zlib_decode_buffer(Inflated.data(), static_cast<int>(Expected), Compressed.data(), static_cast<int>(Compressed.size()));
+	if (Got < 0)
+	{
+		return FString::Printf(TEXT("malformed PNG (the image data does not inflate to the %lld bytes of a %lld x %lld image)"), Expected, Width, Height);
+	}
+	return FString();
 }
 
 constexpr uint16 WaveFormatPcm = 1;
@@ -236,6 +336,16 @@ UTexture2D* ImportPngFromMemory(const uint8* Data, int64 Size, UObject* Outer, F
 	if (Width < 1 || Height < 1 || Width > UTexture2D::MaxDimension || Height > UTexture2D::MaxDimension)
 	{
 		OutError = FString::Printf(TEXT("image size %d x %d is outside 1 to %d"), Width, Height, UTexture2D::MaxDimension);
+		return nullptr;
+	}
+	if (static_cast<int64>(Width) * Height > UTexture2D::MaxImportPixels)
+	{
+		OutError = FString::Printf(TEXT("image size %d x %d is more than the %lld pixels an image file may hold"), Width, Height, UTexture2D::MaxImportPixels);
+		return nullptr;
+	}
+	if (const FString TooMuch = CheckPngChunks(Data, Size); !TooMuch.IsEmpty())
+	{
+		OutError = TooMuch;
 		return nullptr;
 	}
 	stbi_uc* Pixels = stbi_load_from_memory(Data, Length, &Width, &Height, &Channels, 4);

@@ -240,6 +240,28 @@ double ReadFloat(const FAccessorView& View, int32 Index, int32 Component)
 	}
 }
 
+// A value the file gives as NaN or infinity counts as Fallback (normals are then made from the
+// faces, UVs and weights are 0).
+double FiniteOr(double Value, double Fallback)
+{
+	return std::isfinite(Value) ? Value : Fallback;
+}
+
+bool IsFinite(const FMatrix& Matrix)
+{
+	for (const auto& Row : Matrix.M)
+	{
+		for (const double Value : Row)
+		{
+			if (!std::isfinite(Value))
+			{
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
 uint32 ReadUInt(const FAccessorView& View, int32 Index, int32 Component)
 {
 	const uint8* Data = View.Element(Index) + static_cast<size_t>(Component) * ComponentSize(View.ComponentType);
@@ -380,9 +402,11 @@ struct FMeshBuilder
 				const FVector LocalNormal =
 					GltfToEngine::Direction(ReadFloat(Normals, Vertex, 0), ReadFloat(Normals, Vertex, 1), ReadFloat(Normals, Vertex, 2));
 				Normal = FVector(NormalMatrix.TransformVector(LocalNormal)).GetSafeNormal();
+				// Made from the faces instead (Finish).
+				Normal = Normal.ContainsNaN() ? FVector::ZeroVector : Normal;
 			}
 			Geometry.Normals.Add(Normal);
-			Geometry.UV0.Add(bUVs ? FVector2D(ReadFloat(UVs, Vertex, 0), ReadFloat(UVs, Vertex, 1)) : FVector2D::ZeroVector);
+			Geometry.UV0.Add(bUVs ? FVector2D(FiniteOr(ReadFloat(UVs, Vertex, 0), 0.0), FiniteOr(ReadFloat(UVs, Vertex, 1), 0.0)) : FVector2D::ZeroVector);
 			if (bColors)
 			{
 				auto Quantise = [](double Value) { return static_cast<uint8>(FMath::Clamp(Value, 0.0, 1.0) * 255.0 + 0.5); };
@@ -403,7 +427,7 @@ struct FMeshBuilder
 					for (int32 Influence = 0; Influence < 4; ++Influence)
 					{
 						const uint32 Joint = ReadUInt(Joints, Vertex, Influence);
-						const double Weight = FMath::Max(ReadFloat(Weights, Vertex, Influence), 0.0);
+						const double Weight = FMath::Max(FiniteOr(ReadFloat(Weights, Vertex, Influence), 0.0), 0.0);
 						if (Weight > 0.0 && Joint >= static_cast<uint32>(JointToBone->Num()))
 						{
 							OutError = FString::Printf(TEXT("vertex %d is bound to joint %lld of %d"), Vertex, static_cast<int64>(Joint), JointToBone->Num());
@@ -715,8 +739,15 @@ USkeletalMesh* BuildSkeletalMesh(const FModel& Model, UObject* Outer, FName Name
 			}
 			Local = Local * NodeLocalMatrix(Model.nodes[static_cast<size_t>(Up)]);
 		}
+		const FTransform Pose(Local);
+		if (!IsFinite(Local) || Pose.Translation.ContainsNaN() || Pose.Scale3D.ContainsNaN() ||
+			!(std::isfinite(Pose.Rotation.X) && std::isfinite(Pose.Rotation.Y) && std::isfinite(Pose.Rotation.Z) && std::isfinite(Pose.Rotation.W)))
+		{
+			OutError = FString::Printf(TEXT("skin joint %d (node %d) has a transform that is not finite"), Joint, Node);
+			return nullptr;
+		}
 		ParentJoint.Add(Parent);
-		LocalPose.Add(FTransform(Local));
+		LocalPose.Add(Pose);
 	}
 
 	// Parents first: keep the skin's order, but hold a joint back until its parent is placed.
@@ -781,6 +812,11 @@ USkeletalMesh* BuildSkeletalMesh(const FModel& Model, UObject* Outer, FName Name
 				Values[Element] = ReadFloat(Matrices, Joint, Element);
 			}
 			InverseBind[BoneOfJoint[Joint]] = ConvertMatrix(Values, GltfToEngine::UnitScale);
+			if (!IsFinite(InverseBind[BoneOfJoint[Joint]]))
+			{
+				OutError = FString::Printf(TEXT("the inverse bind matrix of skin joint %d is not finite"), Joint);
+				return nullptr;
+			}
 		}
 	}
 

@@ -157,7 +157,8 @@ bool LoadMap(UWorld* World, const FString& MapPath, FMapDescription& OutDescript
 				return Actor.Actor;
 			}
 		}
-		return StaticLoadObject(Expected, nullptr, *Reference);
+		// Quiet: a missing asset is reported once, as this map's error.
+		return StaticLoadObject(Expected, nullptr, *Reference, nullptr, LOAD_NoWarn | LOAD_Quiet);
 	};
 	for (const FPlacedActor& Actor : Placed)
 	{

@@ -36,6 +36,11 @@ bool ReadColor(const FJson& In, FLinearColor& Out, FString& OutError)
 				OutError = FString::Printf(TEXT("channel %d: expected a number, found %s"), static_cast<int32>(Index), PropertyJson::Describe(In[Index]).c_str());
 				return false;
 			}
+			if (!PropertyJson::FitsFinite<float>(In[Index].get<double>()))
+			{
+				OutError = FString::Printf(TEXT("channel %d: number out of range"), static_cast<int32>(Index));
+				return false;
+			}
 			Channels[Index] = static_cast<float>(In[Index].get<double>());
 		}
 		Out = FLinearColor(Channels[0], Channels[1], Channels[2], Channels[3]);
@@ -125,6 +130,11 @@ public:
 				if (!It.value().is_number())
 				{
 					return PropertyJson::Mismatch(Context, Where, "a number", It.value());
+				}
+				if (!PropertyJson::FitsFinite<float>(It.value().template get<double>()))
+				{
+					Context.AddError(Where, TEXT("number out of range"));
+					return false;
 				}
 				MaterialParameters::Set(Result, ParameterName, static_cast<float>(It.value().template get<double>()));
 			}

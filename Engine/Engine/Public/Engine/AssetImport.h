@@ -18,7 +18,9 @@ void RegisterEngineBuiltinAssets();
 // The file loaders, as RegisterAssetLoader takes them. A missing, truncated or malformed file
 // gives null and the reason (the asset system's report adds which file).
 // A glTF file gives a USkeletalMesh when the request asks for one (the file must have a skinned
-// mesh), else a UStaticMesh of every mesh in its scene.
+// mesh), else a UStaticMesh of every mesh in its scene. A normal, UV or weight given as NaN or
+// infinity is made from the faces or taken as 0; a bone pose or bind matrix that is not finite
+// refuses the file.
 UObject* ImportMeshAsset(const FAssetLoadRequest& Request, FString& OutError);
 UObject* ImportTextureAsset(const FAssetLoadRequest& Request, FString& OutError);
 UObject* ImportSoundAsset(const FAssetLoadRequest& Request, FString& OutError);
@@ -27,6 +29,8 @@ UObject* ImportSoundAsset(const FAssetLoadRequest& Request, FString& OutError);
 // external buffers are looked up.
 UObject* ImportGltfFromMemory(const uint8* Data, int64 Size, const FString& BaseDir, UClass* RequestedClass, UObject* Outer,
 	FName Name, FString& OutError);
+// An image over UTexture2D::MaxImportPixels, or whose data inflates to more than its size calls
+// for, is refused before it is decoded.
 UTexture2D* ImportPngFromMemory(const uint8* Data, int64 Size, UObject* Outer, FName Name, FString& OutError);
 // 16-bit PCM only, mono or stereo.
 USoundWave* ImportWavFromMemory(const uint8* Data, int64 Size, UObject* Outer, FName Name, FString& OutError);

@@ -15,7 +15,8 @@ class UWorld;
 //     ]
 //   }
 // "Location", "Rotation" (pitch, yaw, roll) and "Scale" are optional. An object reference in the
-// properties names another actor of the map or an asset path. Every actor is constructed first,
+// properties names another actor of the map or an asset path; the asset is loaded quietly, so a
+// missing one is reported once, as this map's error. Every actor is constructed first,
 // then the properties are set, then each finishes spawning in file order (OnConstruction);
 // BeginPlay comes when the world begins play.
 struct FMapDescription

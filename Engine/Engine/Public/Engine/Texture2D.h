@@ -30,6 +30,9 @@ public:
 	FIntPoint ImportedSize = FIntPoint(0, 0);
 
 	static constexpr int32 MaxDimension = 16384;
+	// The most pixels an image file may hold (64 MiB of RGBA8): a small file that claims more
+	// is refused before it is decoded.
+	static constexpr int64 MaxImportPixels = 4096ll * 4096ll;
 
 private:
 	int32 SizeX = 0;

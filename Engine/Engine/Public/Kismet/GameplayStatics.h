@@ -20,6 +20,12 @@ class USoundConcurrency;
 //     "Properties": { ...every reflected property that is not CPF_Transient... } }
 // It is written atomically: a temporary file in the same folder, flushed to disk, then renamed
 // over the slot, so a crash leaves the old save or the new one, never half of one.
+// A slot file that cannot be read (damaged, cut short, of an unknown class or version) is never
+// written over: the write first renames it to "<file>.unreadable-<UTC yyyymmddThhmmssZ>" beside
+// it ("-2", "-3" for more within a second), keeping the newest MaxUnreadableSavesKept of them,
+// says once which file was kept where, then puts the new save in the slot. A slot that loads is
+// written over. A write that fails (no space, no permission, a file where the folder should be)
+// leaves the slot as it was and is said once per slot and cause until a write succeeds.
 // A slot name is a name, not a path: empty names and names with '/', '\', "..", or control
 // characters (NUL included), names over 200 bytes, and negative user indices are refused (false
 // or null) rather than turned into file names.
@@ -36,10 +42,14 @@ public:
 	// A new object with the class defaults; nothing is written. Null for a null class.
 	static USaveGame* CreateSaveGameObject(TSubclassOf<USaveGame> SaveGameClass);
 	// Synchronous. False (and said on stderr) when the object is null, the name is refused or
-	// the file cannot be written; the slot then holds what it held before.
+	// the file cannot be written; the slot then holds what it held before. An unreadable file in
+	// the slot is kept aside first (see above).
 	static bool SaveGameToSlot(USaveGame* SaveGameObject, const FString& SlotName, const int32 UserIndex);
 	// True when a file was removed.
 	static bool DeleteGameInSlot(const FString& SlotName, const int32 UserIndex);
+
+	// Unreadable slot files kept aside per slot; older ones are removed.
+	static constexpr int32 MaxUnreadableSavesKept = 3;
 
 	static bool IsValidSaveSlotName(const FString& SlotName);
 	static FString GetSaveGameDirectory();

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -489,6 +492,73 @@ TEST(GltfImport, BrokenFilesGiveNullAndAReason)
 		UObject* Object = Import(Case.Bytes, UStaticMesh::StaticClass(), Error);
 		EXPECT_EQ(Object, nullptr) << Case.Name;
 		EXPECT_TRUE(Error.Contains(FString(Case.Reason))) << Case.Name << ": " << Error;
+	}
+}
+
+// Overwrites element Index (counted in floats) of an accessor's data.
+void PutFloat(FGltfWriter& Writer, int Accessor, int Index, float Value)
+{
+	const FJson& View = Writer.Doc["bufferViews"][Writer.Doc["accessors"][Accessor]["bufferView"].get<int>()];
+	std::memcpy(Writer.Bin.data() + View["byteOffset"].get<size_t>() + static_cast<size_t>(Index) * sizeof(float), &Value, sizeof(float));
+}
+
+// A file's floats may be NaN or infinite. A normal is then made from the faces, a UV or a weight
+// is 0, and a bone whose pose or bind matrix is not finite refuses the file: whatever loads can
+// go to the renderer as it is.
+TEST(GltfImport, ValuesThatAreNotFiniteAreMadeGoodOrRefused)
+{
+	const float NaN = std::numeric_limits<float>::quiet_NaN();
+	const float Infinity = std::numeric_limits<float>::infinity();
+	{
+		FGltfWriter Writer = MakeTetrahedronFile({{"name", "Root"}}, true);
+		PutFloat(Writer, 4, 0, NaN);
+		PutFloat(Writer, 4, 4, Infinity);
+		PutFloat(Writer, 1, 3, -Infinity);
+		FString Error;
+		UStaticMesh* Mesh = Cast<UStaticMesh>(Import(Writer.ToGlb(), UStaticMesh::StaticClass(), Error));
+		ASSERT_NE(Mesh, nullptr) << Error;
+		const FMeshGeometry& Geometry = Mesh->GetGeometry();
+		EXPECT_EQ(Geometry.Validate(), FString());
+		for (int32 Vertex = 0; Vertex < Geometry.GetNumVertices(); ++Vertex)
+		{
+			EXPECT_FALSE(Geometry.Normals[Vertex].ContainsNaN()) << Vertex;
+			EXPECT_TRUE(std::isfinite(Geometry.UV0[Vertex].X) && std::isfinite(Geometry.UV0[Vertex].Y)) << Vertex;
+		}
+		// Vertices 0 and 1 of the first primitive lost theirs; the second primitive's copy of
+		// vertex 1 is on its face too.
+		EXPECT_NEAR(Geometry.Normals[0].Size(), 1.0, 1e-6) << "made from the faces";
+		EXPECT_NEAR(Geometry.Normals[1].Size(), 1.0, 1e-6) << "made from the faces";
+		EXPECT_NEAR(Geometry.Normals[5].Size(), 1.0, 1e-6) << "made from the faces";
+		EXPECT_EQ(Geometry.UV0[1], FVector2D(1, 0)) << "an infinite V is 0";
+		EXPECT_TRUE(Geometry.Normals[2].Equals(FVector(0, 1, 0), 1e-6)) << "a good normal is kept";
+	}
+	{
+		FSkinnedFile File = MakeSkinnedFile();
+		PutFloat(File.Writer, 3, 8, Infinity);
+		FString Error;
+		USkeletalMesh* Mesh = Cast<USkeletalMesh>(Import(File.Writer.ToGlb(), USkeletalMesh::StaticClass(), Error));
+		ASSERT_NE(Mesh, nullptr) << Error;
+		EXPECT_EQ(Mesh->Validate(), FString());
+		const FSkinWeightInfo& Info = Mesh->GetSkinWeights()[2];
+		EXPECT_FLOAT_EQ(Info.InfluenceWeights[0], 0.f) << "an infinite weight counts as none";
+		EXPECT_FLOAT_EQ(Info.InfluenceWeights[1], 1.f);
+	}
+	const struct
+	{
+		const char* Name;
+		std::function<void(FSkinnedFile&)> Break;
+		const char* Reason;
+	} Refused[] = {
+		{"bind matrix", [NaN](FSkinnedFile& File) { PutFloat(File.Writer, 4, 16 + 5, NaN); }, "inverse bind matrix of skin joint 1 is not finite"},
+		{"joint pose", [](FSkinnedFile& File) { File.Writer.Doc["nodes"][3]["translation"] = FJson::array({1e308, 0, 0}); }, "has a transform that is not finite"},
+	};
+	for (const auto& Case : Refused)
+	{
+		FSkinnedFile File = MakeSkinnedFile();
+		Case.Break(File);
+		FString Error;
+		EXPECT_EQ(Import(File.Writer.ToGlb(), USkeletalMesh::StaticClass(), Error), nullptr) << Case.Name;
+		EXPECT_TRUE(Error.Contains(FString::FromUTF8(Case.Reason))) << Case.Name << ": " << Error;
 	}
 }
 

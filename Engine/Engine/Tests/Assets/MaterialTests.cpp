@@ -59,6 +59,11 @@ TEST_F(MaterialTest, MaterialFileGivesShadingModelAndParameterDefaults)
 	EXPECT_FALSE(Ghost->GetScalarParameterValue(FName(TEXT("Intensity")), Missing));
 	EXPECT_FLOAT_EQ(Missing, 7.f);
 
+	Write("Graybox/M_Numbered.json", R"({"Class": "Material", "ShadingModel": 2})");
+	UMaterialInterface* Numbered = LoadMaterial(TEXT("/Game/Graybox/M_Numbered.M_Numbered"));
+	ASSERT_NE(Numbered, nullptr);
+	EXPECT_EQ(Numbered->GetShadingModel(), EMaterialShadingModel::Ghost) << "a model may be given by its number";
+
 	Write("Graybox/M_Plain.json", R"({"Class": "UMaterial"})");
 	UMaterialInterface* Plain = LoadMaterial(TEXT("/Game/Graybox/M_Plain.M_Plain"));
 	ASSERT_NE(Plain, nullptr);
@@ -81,6 +86,12 @@ TEST_F(MaterialTest, MalformedMaterialIsRefusedWithTheReason)
 		{R"("VectorParameters": [1, 2, 3])", TEXT("VectorParameters: expected an object of parameter names")},
 		{R"("ScalarParameters": {"Emissive": "bright"})", TEXT("ScalarParameters.Emissive: expected a number, found a string")},
 		{R"("ScalarParameters": {"": 1})", TEXT("a parameter needs a name")},
+		// Values the renderer would get as no shading model at all, or as an infinity.
+		{R"("ShadingModel": 200)", TEXT("ShadingModel: unknown EMaterialShadingModel value 200")},
+		{R"("ShadingModel": 300)", TEXT("ShadingModel: unknown EMaterialShadingModel value 300")},
+		{R"("ShadingModel": -1)", TEXT("ShadingModel: unknown EMaterialShadingModel value -1")},
+		{R"("VectorParameters": {"Color": [1, 1e39, 0]})", TEXT("VectorParameters.Color: channel 1: number out of range")},
+		{R"("ScalarParameters": {"Emissive": -4e38})", TEXT("ScalarParameters.Emissive: number out of range")},
 	};
 	int32 Index = 0;
 	for (const auto& Case : Cases)
