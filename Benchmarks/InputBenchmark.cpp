@@ -9,6 +9,7 @@
 #include "Engine/AssetImport.h"
 #include "Engine/GameEngine.h"
 #include "GameFramework/PlayerInput.h"
+#include "Misc/App.h"
 #include "UObject/AssetLoading.h"
 #include "UObject/UObjectArray.h"
 
@@ -37,6 +38,7 @@ static void BM_KeyPressToFigureTarget(benchmark::State& State)
 {
 	const std::filesystem::path SaveDir = std::filesystem::temp_directory_path() / ("vantorel-bench-input-" + std::to_string(::getpid()));
 	std::filesystem::create_directories(SaveDir);
+	FApp::SetProjectName(FString(TEXT("Vantorel")));
 	setenv("VANTOREL_SAVE_DIR", SaveDir.string().c_str(), 1);
 	setenv("SDL_AUDIODRIVER", "dummy", 0);
 	RegisterEngineBuiltinAssets();

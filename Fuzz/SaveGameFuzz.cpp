@@ -12,6 +12,7 @@
 #include "GameFramework/SaveGame.h"
 #include "Kismet/GameplayStatics.h"
 #include "Materials/MaterialInterface.h"
+#include "Misc/App.h"
 #include "UObject/PropertyJson.h"
 #include "UObject/UObjectGlobals.h"
 #include "VantorelSaveGame.h"
@@ -170,6 +171,8 @@ fs::path KeptFile()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	FuzzSupport::MakeContentFolder({});
+	// The game's project, as its main names it: the save folder is then $VANTOREL_SAVE_DIR.
+	FApp::SetProjectName(FString(TEXT("Vantorel")));
 	::setenv("VANTOREL_SAVE_DIR", SaveFolder().c_str(), 1);
 	return 0;
 }

@@ -1,5 +1,6 @@
-// Plays the puzzle rules in a terminal, until the game window exists: one sample level, one
-// line of letters per input (U D L R W to act, X to rewind into an echo, Q to quit).
+// Plays the puzzle rules in a terminal, on the rules library alone (no window, no world): one
+// sample level, one line of letters per input (U D L R W to act, X to rewind into an echo, Q to
+// quit). A quick way to try a rule change by hand.
 #include "VantorelCore.h"
 
 #include <cstdio>

@@ -23,8 +23,12 @@ using UTF8CHAR = char;
 
 #define INDEX_NONE (-1)
 
-// Reflection markers. The engine's reflection is hand-written where it is needed; the markers
-// document intent and expand to nothing.
+// Reflection markers. They expand to nothing: no code is generated from them and they change
+// nothing at run time. A property is known by name (to map files, data assets, save games) only
+// when its class registers it by hand in IMPLEMENT_CLASS (Class.Property(...)); a dynamic delegate
+// binds by the name AddDynamic takes from its argument. A UPROPERTY keeps nothing alive and saves
+// nothing: objects go when destroyed or when their outer goes, and a collection then makes every
+// TObjectPtr or TWeakObjectPtr to them read as null. They stay to say what the code means.
 #define UENUM(...)
 #define USTRUCT(...)
 #define UCLASS(...)

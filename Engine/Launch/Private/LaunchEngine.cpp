@@ -7,19 +7,61 @@
 #include "Engine/AssetImport.h"
 #include "HAL/IConsoleManager.h"
 #include "Math/MathUtility.h"
+#include "Misc/App.h"
 #include "Misc/EngineReport.h"
 #include "Rendering/SceneRenderer.h"
 #include "Slate/ViewportWidgets.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace
 {
+TAutoConsoleVariable<int32> CVarMaxFPS(TEXT("t.MaxFPS"), 60,
+	TEXT("Most frames a second the frame loop runs with a window when vsync does not hold it back; 0 means no cap."), ECVF_Default);
+
+// Holds the frame loop to t.MaxFPS: each frame starts one period after the one before, by the
+// real-time clock, and the wait until then sleeps (a paced idle screen does not spin). A frame
+// that runs late starts the next period from when it ends, so no burst follows to catch up.
+class FFramePacer
+{
+public:
+	using FClock = std::chrono::steady_clock;
+
+	void WaitForNextFrame()
+	{
+		const int32 MaxFPS = CVarMaxFPS.GetValueOnGameThread();
+		const FClock::time_point Now = FClock::now();
+		if (MaxFPS <= 0 || !bStarted)
+		{
+			bStarted = true;
+			FrameStart = Now;
+			return;
+		}
+		const auto Period = std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(1.0 / MaxFPS));
+		const FClock::time_point Due = FrameStart + Period;
+		if (Now < Due)
+		{
+			std::this_thread::sleep_until(Due);
+			FrameStart = Due;
+		}
+		else
+		{
+			FrameStart = Now;
+		}
+	}
+
+private:
+	FClock::time_point FrameStart;
+	bool bStarted = false;
+};
+
 struct FLaunchOptions
 {
 	FString Map;
@@ -70,6 +112,12 @@ FLaunchOptions ReadOptions(const FLaunchSettings& Settings)
 int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 {
 	FCommandLine::SetFromArguments(Argc, Argv);
+	// The project's name names its save folder and variables, and the window and these lines.
+	if (!FApp::SetProjectName(Settings.ProjectName))
+	{
+		std::fprintf(stderr, "The project name '%s' is not a plain folder name; nothing is saved\n", Settings.ProjectName.ToUTF8().c_str());
+	}
+	const std::string Who = FApp::GetProjectName().IsEmpty() ? std::string("Engine") : FApp::GetProjectName().ToUTF8();
 	ApplyConsoleVariablesFromCommandLine(*FCommandLine::Get());
 	const FLaunchOptions Options = ReadOptions(Settings);
 	RegisterEngineBuiltinAssets();
@@ -80,12 +128,12 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 		FString Error;
 		if (!Window.Open(Options.Window, Error))
 		{
-			std::fprintf(stderr, "Vantorel: no window (%s); running headless\n", Error.ToUTF8().c_str());
+			std::fprintf(stderr, "%s: no window (%s); running headless\n", Who.c_str(), Error.ToUTF8().c_str());
 		}
 	}
 	if (!Window.IsOpen() && !Options.Screenshot.IsEmpty())
 	{
-		std::fprintf(stderr, "Vantorel: -screenshot needs a window; no screenshot is taken\n");
+		std::fprintf(stderr, "%s: -screenshot needs a window; no screenshot is taken\n", Who.c_str());
 	}
 
 	UGameEngine* Engine = NewObject<UGameEngine>(nullptr, FName(TEXT("GameEngine")));
@@ -93,7 +141,7 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 	const FIntPoint ViewportSize = Window.IsOpen() ? Window.GetDrawableSize() : Options.Window.Size;
 	if (!Engine->Start(Options.Map, ViewportSize))
 	{
-		std::fprintf(stderr, "Vantorel: could not start the map %s\n", Options.Map.ToUTF8().c_str());
+		std::fprintf(stderr, "%s: could not start the map %s\n", Who.c_str(), Options.Map.ToUTF8().c_str());
 		Engine->Shutdown();
 		return 1;
 	}
@@ -127,7 +175,7 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 			RenderViewportWidgets(Frame, Size);
 		});
 		// Screenshot and present come last.
-		Engine->EndFrameHooks.Add([&Window, &Options, &ExitCode](UGameEngine& Frame, float)
+		Engine->EndFrameHooks.Add([&Window, &Options, &ExitCode, &Who](UGameEngine& Frame, float)
 		{
 			if (!Options.Screenshot.IsEmpty() && Frame.GetFrameNumber() >= static_cast<uint64>(Options.Frames))
 			{
@@ -135,7 +183,7 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 				FIntPoint Size;
 				if (!Window.ReadBackBuffer(Pixels, Size) || !WritePNG(Options.Screenshot, Size, Pixels))
 				{
-					std::fprintf(stderr, "Vantorel: could not write the screenshot %s\n", Options.Screenshot.ToUTF8().c_str());
+					std::fprintf(stderr, "%s: could not write the screenshot %s\n", Who.c_str(), Options.Screenshot.ToUTF8().c_str());
 					ExitCode = 1;
 				}
 				Frame.RequestQuit();
@@ -144,25 +192,26 @@ int32 LaunchEngine(int Argc, char** Argv, const FLaunchSettings& Settings)
 		});
 	}
 
+	// With a window the loop is paced (t.MaxFPS); headless frames run back to back. Without a
+	// fixed step every frame advances by the real time since the one before (the first by a 60th
+	// of a second), never more than a tenth of a second.
 	using FClock = std::chrono::steady_clock;
+	FFramePacer Pacer;
 	auto Last = FClock::now();
 	int32 Frame = 0;
 	while (!Engine->IsQuitRequested() && (Options.Frames < 0 || Frame < Options.Frames))
 	{
+		if (Window.IsOpen())
+		{
+			Pacer.WaitForNextFrame();
+		}
+		const auto Now = FClock::now();
 		float DeltaSeconds = Options.FixedStep;
 		if (DeltaSeconds <= 0.f)
 		{
-			// Real time, at most 60 frames a second, and never a step longer than a tenth.
-			const auto Now = FClock::now();
-			DeltaSeconds = std::chrono::duration<float>(Now - Last).count();
-			if (DeltaSeconds < 1.f / 60.f)
-			{
-				std::this_thread::sleep_for(std::chrono::duration<float>(1.f / 60.f - DeltaSeconds));
-				DeltaSeconds = std::chrono::duration<float>(FClock::now() - Last).count();
-			}
-			Last = FClock::now();
-			DeltaSeconds = DeltaSeconds > 0.1f ? 0.1f : DeltaSeconds;
+			DeltaSeconds = Frame == 0 ? 1.f / 60.f : std::min(std::chrono::duration<float>(Now - Last).count(), 0.1f);
 		}
+		Last = Now;
 		Engine->Tick(DeltaSeconds);
 		++Frame;
 	}

@@ -5,6 +5,7 @@
 #include "Engine/GameEngine.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerInput.h"
+#include "Misc/App.h"
 
 #include <SDL.h>
 #include <stb_image_write.h>
@@ -132,7 +133,7 @@ bool FPlatformWindow::Open(const FPlatformWindowSettings& Settings, FString& Out
 	}
 	const int Width = Settings.Size.X > 0 ? Settings.Size.X : 1280;
 	const int Height = Settings.Size.Y > 0 ? Settings.Size.Y : 720;
-	Window = SDL_CreateWindow("Vantorel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height, Flags);
+	Window = SDL_CreateWindow(FApp::GetProjectName().ToUTF8().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height, Flags);
 	if (!Window)
 	{
 		OutError = FString::Printf(TEXT("the window could not be made: %s"), *FString::FromUTF8(SDL_GetError()));

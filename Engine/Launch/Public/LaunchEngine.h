@@ -2,9 +2,14 @@
 
 #include "CoreMinimal.h"
 
-// What the game tells the engine before it starts: the map to open when no -map= is given.
+// What the game tells the engine before it starts.
 struct FLaunchSettings
 {
+	// The project's name, a plain folder name ("MyGame"; see FApp::SetProjectName): its save
+	// folder is "<data home>/MyGame/SaveGames", overridden by $MYGAME_SAVE_DIR, and it titles
+	// the window. Without a valid one nothing is saved.
+	FString ProjectName;
+	// The map to open when no -map= is given.
 	FString DefaultMap;
 };
 

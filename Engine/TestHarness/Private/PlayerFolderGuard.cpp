@@ -42,20 +42,25 @@ bool IsSet(const char* Value)
 }
 } // namespace
 
-std::vector<fs::path> PlayerGameFolders(const char* Home, const char* XdgDataHome, const char* SaveDir, const char* AccountHome)
+std::vector<fs::path> PlayerGameFolders(const std::string& ProjectName, const char* Home, const char* XdgDataHome, const char* SaveDir,
+	const char* AccountHome)
 {
 	std::vector<fs::path> Out;
+	if (ProjectName.empty())
+	{
+		Home = XdgDataHome = AccountHome = nullptr;
+	}
 	if (IsSet(XdgDataHome) && XdgDataHome[0] == '/')
 	{
-		AddUnique(Out, fs::path(XdgDataHome) / "Vantorel");
+		AddUnique(Out, fs::path(XdgDataHome) / ProjectName);
 	}
 	if (IsSet(Home))
 	{
-		AddUnique(Out, fs::path(Home) / ".local/share/Vantorel");
+		AddUnique(Out, fs::path(Home) / ".local/share" / ProjectName);
 	}
 	if (IsSet(AccountHome))
 	{
-		AddUnique(Out, fs::path(AccountHome) / ".local/share/Vantorel");
+		AddUnique(Out, fs::path(AccountHome) / ".local/share" / ProjectName);
 	}
 	if (IsSet(SaveDir))
 	{

@@ -1,5 +1,6 @@
 // The main of every test binary (see TestSandbox.h).
 
+#include "Misc/App.h"
 #include "TestHarness/TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +61,18 @@ int main(int argc, char** argv)
 		bDeathTestChild = bDeathTestChild || std::strncmp(argv[Index], "--gtest_internal_run_death_test", 31) == 0;
 	}
 	::testing::InitGoogleTest(&argc, argv);
+	// The project whose folders the engine under test uses and the sandbox guards (the build's
+	// project name), set before anything reads them.
+	if (!FApp::SetProjectName(FString::FromUTF8(VANTOREL_TEST_PROJECT_NAME)))
+	{
+		std::fprintf(stderr, "the project name '%s' is not a plain folder name; not running the tests\n", VANTOREL_TEST_PROJECT_NAME);
+		return 1;
+	}
 	if (bDeathTestChild)
 	{
 		return RUN_ALL_TESTS();
 	}
-	FTestSandbox Sandbox;
+	FTestSandbox Sandbox(FApp::GetProjectName().ToUTF8(), FApp::GetProjectVariableName(FString(TEXT("SAVE_DIR"))).ToUTF8());
 	if (!Sandbox.IsReady())
 	{
 		std::fprintf(stderr, "cannot make a temporary folder for the tests' homes and saves; not running them\n");

@@ -42,7 +42,7 @@ void RemoveAtExit()
 	}
 }
 
-const char* const SandboxedVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "VANTOREL_SAVE_DIR"};
+const char* const SandboxedVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"};
 
 // A file name from a test name: "Save/SaveGameWriteFailure.X/ReadOnly" keeps letters, digits,
 // '.', '_' and '-'.
@@ -64,15 +64,21 @@ FTestSandbox* FTestSandbox::Get()
 	return Current();
 }
 
-FTestSandbox::FTestSandbox()
+FTestSandbox::FTestSandbox(const std::string& ProjectName, const std::string& InSaveDirVariable) : SaveDirVariable(InSaveDirVariable)
 {
-	for (const char* Name : SandboxedVariables)
+	std::vector<std::string> Names(std::begin(SandboxedVariables), std::end(SandboxedVariables));
+	if (!SaveDirVariable.empty())
 	{
-		const char* Value = std::getenv(Name);
+		Names.push_back(SaveDirVariable);
+	}
+	for (const std::string& Name : Names)
+	{
+		const char* Value = std::getenv(Name.c_str());
 		Saved.push_back(FSavedVariable{Name, Value ? std::optional<std::string>(Value) : std::nullopt});
 	}
+	const char* PlayerSaveDir = SaveDirVariable.empty() ? nullptr : std::getenv(SaveDirVariable.c_str());
 	const passwd* Account = ::getpwuid(::getuid());
-	Guard = std::make_unique<FPlayerFolderGuard>(PlayerGameFolders(std::getenv("HOME"), std::getenv("XDG_DATA_HOME"), std::getenv("VANTOREL_SAVE_DIR"),
+	Guard = std::make_unique<FPlayerFolderGuard>(PlayerGameFolders(ProjectName, std::getenv("HOME"), std::getenv("XDG_DATA_HOME"), PlayerSaveDir,
 		Account ? Account->pw_dir : nullptr));
 
 	std::error_code Error;
@@ -124,7 +130,10 @@ void FTestSandbox::SetVariables() const
 	::setenv("XDG_DATA_HOME", (Home / ".local/share").c_str(), 1);
 	::setenv("XDG_CONFIG_HOME", (Home / ".config").c_str(), 1);
 	::setenv("XDG_STATE_HOME", (Home / ".local/state").c_str(), 1);
-	::setenv("VANTOREL_SAVE_DIR", SaveDir.c_str(), 1);
+	if (!SaveDirVariable.empty())
+	{
+		::setenv(SaveDirVariable.c_str(), SaveDir.c_str(), 1);
+	}
 }
 
 void FTestSandbox::BeginTest(const std::string& TestName)

@@ -39,8 +39,17 @@ TEST(PlayerGameFolders, NameEveryFolderTheGameCouldUseOnce)
 	};
 	for (const auto& Case : Cases)
 	{
-		EXPECT_EQ(PlayerGameFolders(Case.Home, Case.DataHome, Case.SaveDir, Case.Account), Case.Expected) << (Case.Home ? Case.Home : "(no home)");
+		EXPECT_EQ(PlayerGameFolders("Vantorel", Case.Home, Case.DataHome, Case.SaveDir, Case.Account), Case.Expected) << (Case.Home ? Case.Home : "(no home)");
 	}
+}
+
+TEST(PlayerGameFolders, FollowTheProjectName)
+{
+	EXPECT_EQ(PlayerGameFolders("OtherGame", "/home/p", "/data", "/saves/mine", "/var/p"),
+		(std::vector<fs::path>{"/data/OtherGame", "/home/p/.local/share/OtherGame", "/var/p/.local/share/OtherGame", "/saves/mine"}));
+	// Without a name only a named save folder is known to be the game's, never a whole data home.
+	EXPECT_EQ(PlayerGameFolders("", "/home/p", "/data", "/saves/mine", "/var/p"), (std::vector<fs::path>{"/saves/mine"}));
+	EXPECT_TRUE(PlayerGameFolders("", "/home/p", "/data", nullptr, "/var/p").empty());
 }
 
 std::string ReadFile(const fs::path& File)
@@ -76,7 +85,7 @@ protected:
 		fs::remove_all(Root, Ignored);
 	}
 
-	std::vector<fs::path> Folders() const { return PlayerGameFolders(PlayerHome.c_str(), nullptr, nullptr, nullptr); }
+	std::vector<fs::path> Folders() const { return PlayerGameFolders("Vantorel", PlayerHome.c_str(), nullptr, nullptr, nullptr); }
 
 	fs::path Root;
 	fs::path PlayerHome;
@@ -161,7 +170,7 @@ TEST_F(PlayerFolderGuardTest, AGuardedFolderAboveAMissingOneStaysGuarded)
 	const fs::path Mine = PlayerHome / ".local/share/Vantorel/Mine";
 	const fs::path Settings = PlayerHome / ".local/share/Vantorel/Settings.ini";
 	WriteFile(Settings, "[Audio]");
-	FPlayerFolderGuard Guard(PlayerGameFolders(PlayerHome.c_str(), nullptr, Mine.c_str(), nullptr));
+	FPlayerFolderGuard Guard(PlayerGameFolders("Vantorel", PlayerHome.c_str(), nullptr, Mine.c_str(), nullptr));
 	if (!Guard.HasFileEvents())
 	{
 		GTEST_SKIP() << "the kernel gives no file events here";
@@ -209,11 +218,13 @@ TEST(TestSandbox, EachTestRunsWithAHomeAndASaveFolderOfItsOwn)
 		const char* Value = std::getenv(Variable);
 		return Value && fs::path(Value).lexically_normal().string().rfind(Root.string(), 0) == 0;
 	};
-	for (const char* Variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "VANTOREL_SAVE_DIR"})
+	const char* SaveDirVariable = Sandbox->GetSaveDirVariable().c_str();
+	ASSERT_STRNE(SaveDirVariable, "");
+	for (const char* Variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", SaveDirVariable})
 	{
 		EXPECT_TRUE(Inside(Variable)) << Variable << " is " << (std::getenv(Variable) ? std::getenv(Variable) : "unset");
 	}
-	EXPECT_EQ(fs::path(std::getenv("VANTOREL_SAVE_DIR")), Sandbox->GetSaveDir());
+	EXPECT_EQ(fs::path(std::getenv(SaveDirVariable)), Sandbox->GetSaveDir());
 	EXPECT_FALSE(fs::exists(Sandbox->GetSaveDir())) << "a save folder nothing has written yet";
 	for (const fs::path& Guarded : Sandbox->GetGuard().GetFolders())
 	{
@@ -224,11 +235,11 @@ TEST(TestSandbox, EachTestRunsWithAHomeAndASaveFolderOfItsOwn)
 	const fs::path Mine = Sandbox->GetSaveDir();
 	WriteFile(Mine / "Vantorel.sav", "{}");
 	::setenv("HOME", "/nowhere", 1);
-	::unsetenv("VANTOREL_SAVE_DIR");
+	::unsetenv(SaveDirVariable);
 	EXPECT_TRUE(Sandbox->EndTest().empty());
 	Sandbox->BeginTest("TestSandbox.Next");
 	EXPECT_TRUE(Inside("HOME"));
-	EXPECT_TRUE(Inside("VANTOREL_SAVE_DIR"));
+	EXPECT_TRUE(Inside(SaveDirVariable));
 	EXPECT_NE(Sandbox->GetSaveDir(), Mine);
 	EXPECT_FALSE(fs::exists(Mine));
 	EXPECT_FALSE(fs::exists(Sandbox->GetSaveDir()));

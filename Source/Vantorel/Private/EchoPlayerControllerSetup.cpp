@@ -13,6 +13,9 @@
 #include "UObject/PropertyJson.h"
 #include "VantorelSaveGame.h"
 
+#include <algorithm>
+#include <functional>
+
 IMPLEMENT_CLASS(AEchoPlayerController)
 {
 	Class.Property(TEXT("WinPanelDelay"), &AEchoPlayerController::WinPanelDelay)
@@ -24,10 +27,59 @@ AEchoPlayerController::AEchoPlayerController()
 	bShowMouseCursor = true;
 }
 
+struct AEchoPlayerController::FInputActionRow
+{
+	const TCHAR* Name;
+	TObjectPtr<UInputAction> AEchoPlayerController::*Member;
+	EInputActionValueType ValueType;
+	// In mapping order.
+	TArray<FKey> Keys;
+	ETriggerEvent Event;
+	// A press handler, or (Axis1D) a handler of the action value.
+	void (AEchoPlayerController::*OnPressed)();
+	void (AEchoPlayerController::*OnValue)(const FInputActionValue&);
+};
+
+// The actions in the order they are made, mapped and bound; made on first use, after the keys.
+const TArray<AEchoPlayerController::FInputActionRow>& AEchoPlayerController::GetInputActionTable()
+{
+	using ThisClass = AEchoPlayerController;
+	constexpr EInputActionValueType Boolean = EInputActionValueType::Boolean;
+	constexpr ETriggerEvent Started = ETriggerEvent::Started;
+	static const TArray<FInputActionRow> Table = {
+		{TEXT("IA_EchoUp"), &ThisClass::IA_Up, Boolean, {EKeys::Up, EKeys::W, EKeys::Gamepad_DPad_Up}, Started, &ThisClass::OnMoveUp, nullptr},
+		{TEXT("IA_EchoDown"), &ThisClass::IA_Down, Boolean, {EKeys::Down, EKeys::S, EKeys::Gamepad_DPad_Down}, Started, &ThisClass::OnMoveDown, nullptr},
+		{TEXT("IA_EchoLeft"), &ThisClass::IA_Left, Boolean, {EKeys::Left, EKeys::A, EKeys::Gamepad_DPad_Left}, Started, &ThisClass::OnMoveLeft, nullptr},
+		{TEXT("IA_EchoRight"), &ThisClass::IA_Right, Boolean, {EKeys::Right, EKeys::D, EKeys::Gamepad_DPad_Right}, Started, &ThisClass::OnMoveRight, nullptr},
+		{TEXT("IA_EchoWait"), &ThisClass::IA_Wait, Boolean, {EKeys::SpaceBar, EKeys::Period, EKeys::Gamepad_FaceButton_Bottom}, Started, &ThisClass::OnWait, nullptr},
+		{TEXT("IA_EchoRewind"), &ThisClass::IA_Rewind, Boolean, {EKeys::R, EKeys::Gamepad_FaceButton_Top}, Started, &ThisClass::OnRewind, nullptr},
+		{TEXT("IA_EchoUndo"), &ThisClass::IA_Undo, Boolean, {EKeys::Z, EKeys::BackSpace, EKeys::Gamepad_FaceButton_Right}, Started, &ThisClass::OnUndo, nullptr},
+		{TEXT("IA_EchoRestart"), &ThisClass::IA_Restart, Boolean, {EKeys::X, EKeys::Gamepad_Special_Left}, Started, &ThisClass::OnRestart, nullptr},
+		{TEXT("IA_EchoConfirm"), &ThisClass::IA_Confirm, Boolean, {EKeys::Enter, EKeys::Gamepad_Special_Right}, Started, &ThisClass::OnConfirm, nullptr},
+		{TEXT("IA_EchoBack"), &ThisClass::IA_Back, Boolean, {EKeys::Escape}, Started, &ThisClass::OnBack, nullptr},
+		{TEXT("IA_EchoLevels"), &ThisClass::IA_Levels, Boolean, {EKeys::L, EKeys::Gamepad_RightShoulder}, Started, &ThisClass::OnLevels, nullptr},
+		{TEXT("IA_EchoWatch"), &ThisClass::IA_Watch, Boolean, {EKeys::H, EKeys::Gamepad_FaceButton_Left}, Started, &ThisClass::OnWatch, nullptr},
+		{TEXT("IA_EchoMute"), &ThisClass::IA_Mute, Boolean, {EKeys::M}, Started, &ThisClass::ToggleMute, nullptr},
+		{TEXT("IA_EchoZoom"), &ThisClass::IA_Zoom, EInputActionValueType::Axis1D, {EKeys::MouseWheelAxis}, ETriggerEvent::Triggered, nullptr, &ThisClass::OnZoom},
+	};
+	return Table;
+}
+
 TArray<UInputAction*> AEchoPlayerController::GetInputActions() const
 {
-	return {IA_Up.Get(), IA_Down.Get(), IA_Left.Get(), IA_Right.Get(), IA_Wait.Get(), IA_Rewind.Get(), IA_Undo.Get(), IA_Restart.Get(), IA_Zoom.Get(),
-		IA_Confirm.Get(), IA_Back.Get(), IA_Levels.Get(), IA_Watch.Get(), IA_Mute.Get()};
+	// Members of one access level lie in declaration order, so their addresses give it.
+	TArray<const TObjectPtr<UInputAction>*> Members;
+	for (const FInputActionRow& Row : GetInputActionTable())
+	{
+		Members.Add(&(this->*Row.Member));
+	}
+	std::sort(Members.begin(), Members.end(), std::less<const TObjectPtr<UInputAction>*>());
+	TArray<UInputAction*> Actions;
+	for (const TObjectPtr<UInputAction>* Member : Members)
+	{
+		Actions.Add(Member->Get());
+	}
+	return Actions;
 }
 
 void AEchoPlayerController::CreateInputAssets()
@@ -36,50 +88,18 @@ void AEchoPlayerController::CreateInputAssets()
 	{
 		return;
 	}
-
-	auto MakeAction = [this](TObjectPtr<UInputAction>& Action, const TCHAR* Name, EInputActionValueType ValueType)
+	for (const FInputActionRow& Row : GetInputActionTable())
 	{
-		Action = NewObject<UInputAction>(this, FName(Name));
-		Action->ValueType = ValueType;
-	};
-	MakeAction(IA_Up, TEXT("IA_EchoUp"), EInputActionValueType::Boolean);
-	MakeAction(IA_Down, TEXT("IA_EchoDown"), EInputActionValueType::Boolean);
-	MakeAction(IA_Left, TEXT("IA_EchoLeft"), EInputActionValueType::Boolean);
-	MakeAction(IA_Right, TEXT("IA_EchoRight"), EInputActionValueType::Boolean);
-	MakeAction(IA_Wait, TEXT("IA_EchoWait"), EInputActionValueType::Boolean);
-	MakeAction(IA_Rewind, TEXT("IA_EchoRewind"), EInputActionValueType::Boolean);
-	MakeAction(IA_Undo, TEXT("IA_EchoUndo"), EInputActionValueType::Boolean);
-	MakeAction(IA_Restart, TEXT("IA_EchoRestart"), EInputActionValueType::Boolean);
-	MakeAction(IA_Confirm, TEXT("IA_EchoConfirm"), EInputActionValueType::Boolean);
-	MakeAction(IA_Back, TEXT("IA_EchoBack"), EInputActionValueType::Boolean);
-	MakeAction(IA_Levels, TEXT("IA_EchoLevels"), EInputActionValueType::Boolean);
-	MakeAction(IA_Watch, TEXT("IA_EchoWatch"), EInputActionValueType::Boolean);
-	MakeAction(IA_Mute, TEXT("IA_EchoMute"), EInputActionValueType::Boolean);
-	MakeAction(IA_Zoom, TEXT("IA_EchoZoom"), EInputActionValueType::Axis1D);
-
+		UInputAction* Action = NewObject<UInputAction>(this, FName(Row.Name));
+		Action->ValueType = Row.ValueType;
+		this->*Row.Member = Action;
+	}
 	Mapping = NewObject<UInputMappingContext>(this, FName(TEXT("IMC_Echo")));
-
-	const TPair<UInputAction*, TArray<FKey>> KeyMap[] = {
-		{IA_Up, {EKeys::Up, EKeys::W, EKeys::Gamepad_DPad_Up}},
-		{IA_Down, {EKeys::Down, EKeys::S, EKeys::Gamepad_DPad_Down}},
-		{IA_Left, {EKeys::Left, EKeys::A, EKeys::Gamepad_DPad_Left}},
-		{IA_Right, {EKeys::Right, EKeys::D, EKeys::Gamepad_DPad_Right}},
-		{IA_Wait, {EKeys::SpaceBar, EKeys::Period, EKeys::Gamepad_FaceButton_Bottom}},
-		{IA_Rewind, {EKeys::R, EKeys::Gamepad_FaceButton_Top}},
-		{IA_Undo, {EKeys::Z, EKeys::BackSpace, EKeys::Gamepad_FaceButton_Right}},
-		{IA_Restart, {EKeys::X, EKeys::Gamepad_Special_Left}},
-		{IA_Confirm, {EKeys::Enter, EKeys::Gamepad_Special_Right}},
-		{IA_Back, {EKeys::Escape}},
-		{IA_Levels, {EKeys::L, EKeys::Gamepad_RightShoulder}},
-		{IA_Watch, {EKeys::H, EKeys::Gamepad_FaceButton_Left}},
-		{IA_Mute, {EKeys::M}},
-		{IA_Zoom, {EKeys::MouseWheelAxis}},
-	};
-	for (const TPair<UInputAction*, TArray<FKey>>& Row : KeyMap)
+	for (const FInputActionRow& Row : GetInputActionTable())
 	{
-		for (const FKey& Key : Row.Value)
+		for (const FKey& Key : Row.Keys)
 		{
-			Mapping->MapKey(Row.Key, Key);
+			Mapping->MapKey(this->*Row.Member, Key);
 		}
 	}
 }
@@ -94,20 +114,17 @@ void AEchoPlayerController::SetupInputComponent()
 	{
 		return;
 	}
-	Input->BindAction(IA_Up, ETriggerEvent::Started, this, &AEchoPlayerController::OnMoveUp);
-	Input->BindAction(IA_Down, ETriggerEvent::Started, this, &AEchoPlayerController::OnMoveDown);
-	Input->BindAction(IA_Left, ETriggerEvent::Started, this, &AEchoPlayerController::OnMoveLeft);
-	Input->BindAction(IA_Right, ETriggerEvent::Started, this, &AEchoPlayerController::OnMoveRight);
-	Input->BindAction(IA_Wait, ETriggerEvent::Started, this, &AEchoPlayerController::OnWait);
-	Input->BindAction(IA_Rewind, ETriggerEvent::Started, this, &AEchoPlayerController::OnRewind);
-	Input->BindAction(IA_Undo, ETriggerEvent::Started, this, &AEchoPlayerController::OnUndo);
-	Input->BindAction(IA_Restart, ETriggerEvent::Started, this, &AEchoPlayerController::OnRestart);
-	Input->BindAction(IA_Confirm, ETriggerEvent::Started, this, &AEchoPlayerController::OnConfirm);
-	Input->BindAction(IA_Back, ETriggerEvent::Started, this, &AEchoPlayerController::OnBack);
-	Input->BindAction(IA_Levels, ETriggerEvent::Started, this, &AEchoPlayerController::OnLevels);
-	Input->BindAction(IA_Watch, ETriggerEvent::Started, this, &AEchoPlayerController::OnWatch);
-	Input->BindAction(IA_Mute, ETriggerEvent::Started, this, &AEchoPlayerController::ToggleMute);
-	Input->BindAction(IA_Zoom, ETriggerEvent::Triggered, this, &AEchoPlayerController::OnZoom);
+	for (const FInputActionRow& Row : GetInputActionTable())
+	{
+		if (Row.OnValue)
+		{
+			Input->BindAction(this->*Row.Member, Row.Event, this, Row.OnValue);
+		}
+		else
+		{
+			Input->BindAction(this->*Row.Member, Row.Event, this, Row.OnPressed);
+		}
+	}
 }
 
 void AEchoPlayerController::BeginPlay()

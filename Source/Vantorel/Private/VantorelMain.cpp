@@ -11,6 +11,8 @@ extern "C" const char* __asan_default_options()
 int main(int Argc, char** Argv)
 {
 	FLaunchSettings Settings;
+	// Names the save folder (~/.local/share/Vantorel/SaveGames) and $VANTOREL_SAVE_DIR.
+	Settings.ProjectName = FString(TEXT("Vantorel"));
 	Settings.DefaultMap = FString(TEXT("/Game/Vantorel/Maps/Main.Main"));
 	return LaunchEngine(Argc, Argv, Settings);
 }

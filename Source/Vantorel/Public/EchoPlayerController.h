@@ -145,6 +145,12 @@ public:
 	static const TArray<FName>& GetSoundNames();
 
 private:
+	// One input action: its name, the member it fills, its keys, its trigger event and its
+	// handler. The table (EchoPlayerControllerSetup.cpp) is what CreateInputAssets,
+	// the key map and SetupInputComponent read.
+	struct FInputActionRow;
+	static const TArray<FInputActionRow>& GetInputActionTable();
+
 	UFUNCTION()
 	void HandleTick(const TArray<EEchoEvent>& Events);
 	UFUNCTION()

@@ -1,6 +1,7 @@
 #include "Kismet/GameplayStatics.h"
 
 #include "GameFramework/SaveGame.h"
+#include "Misc/App.h"
 #include "Misc/EngineReport.h"
 #include "UObject/AssetLoading.h"
 #include "UObject/Package.h"
@@ -404,12 +405,17 @@ bool UGameplayStatics::IsValidSaveSlotName(const FString& SlotName)
 
 FString UGameplayStatics::GetSaveGameDirectory()
 {
-	if (const char* Override = std::getenv("VANTOREL_SAVE_DIR"); Override && *Override)
+	// Both come from the project's name; without one there is no save folder.
+	const FString Project = FApp::GetProjectName();
+	if (Project.IsEmpty())
+	{
+		return FString();
+	}
+	if (const char* Override = std::getenv(FApp::GetProjectVariableName(FString(TEXT("SAVE_DIR"))).ToUTF8().c_str()); Override && *Override)
 	{
 		return FString::FromUTF8(Override);
 	}
-	// The save folder of the game this engine ships with.
-	const FString Below(TEXT("Vantorel/SaveGames"));
+	const FString Below = Project / FString(TEXT("SaveGames"));
 	if (const char* DataHome = std::getenv("XDG_DATA_HOME"); DataHome && DataHome[0] == '/')
 	{
 		return FString::FromUTF8(DataHome) / Below;
@@ -460,8 +466,8 @@ bool UGameplayStatics::SaveGameToSlot(USaveGame* SaveGameObject, const FString& 
 	const FString Path = GetSaveGameFilePath(SlotName, UserIndex);
 	if (Path.IsEmpty())
 	{
-		ReportSaveFailure(SlotName, FWriteFailure::Plain(IsValidSaveSlotName(SlotName) && UserIndex >= 0 ? FString(TEXT("no save folder (HOME is not set)"))
-																										  : FString(TEXT("the slot name or user index is refused"))));
+		const FString NoFolder = FApp::GetProjectName().IsEmpty() ? FString(TEXT("no save folder (no project name is set)")) : FString(TEXT("no save folder (HOME is not set)"));
+		ReportSaveFailure(SlotName, FWriteFailure::Plain(IsValidSaveSlotName(SlotName) && UserIndex >= 0 ? NoFolder : FString(TEXT("the slot name or user index is refused"))));
 		return false;
 	}
 	if (!IsValid(SaveGameObject))

@@ -12,8 +12,9 @@ class USoundConcurrency;
 // Engine services called as static functions.
 //
 // Save games. One file per slot and user:
-//   folder: $VANTOREL_SAVE_DIR when set (tests), else $XDG_DATA_HOME/Vantorel/SaveGames (an
-//           absolute $XDG_DATA_HOME only), else ~/.local/share/Vantorel/SaveGames
+//   folder: $<PROJECT>_SAVE_DIR when set (tests), else $XDG_DATA_HOME/<Project>/SaveGames (an
+//           absolute $XDG_DATA_HOME only), else ~/.local/share/<Project>/SaveGames, where
+//           <Project> is FApp::GetProjectName() (none without a project name: nothing is saved)
 //   file:   "<Slot>.sav" for user 0, "<Slot>_<User>.sav" for the others
 // The file is JSON:
 //   { "Format": "SaveGame", "Version": 1, "Class": "UMySaveGame",

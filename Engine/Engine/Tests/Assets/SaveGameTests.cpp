@@ -1,5 +1,6 @@
 #include "GameFramework/SaveGame.h"
 #include "Kismet/GameplayStatics.h"
+#include "Misc/App.h"
 #include "Misc/EngineReport.h"
 #include "TempFolder.h"
 #include "UObject/PropertyJson.h"
@@ -733,5 +734,25 @@ TEST(SaveGameFolder, FollowsTheOverrideThenXdgThenHome)
 		EXPECT_TRUE(UGameplayStatics::GetSaveGameDirectory().Equals(FString(Case.Expected), ESearchCase::CaseSensitive)) << UGameplayStatics::GetSaveGameDirectory();
 		EXPECT_TRUE(UGameplayStatics::GetSaveGameFilePath(FString(TEXT("S")), 2).Equals(FString(Case.Expected) + TEXT("/S_2.sav"), ESearchCase::CaseSensitive));
 	}
+}
+
+// The folder and its variable come from the project's name, whatever project the engine runs;
+// without a name there is no folder and nothing is saved.
+TEST(SaveGameFolder, FollowsTheProjectName)
+{
+	const FString TestMainProject = FApp::GetProjectName();
+	const std::string SaveDirVariable = FApp::GetProjectVariableName(FString(TEXT("SAVE_DIR"))).ToUTF8();
+	FScopedEnv DataHome("XDG_DATA_HOME", "/data");
+	FScopedEnv Home("HOME", "/home/a");
+	FScopedEnv TestMainOverride(SaveDirVariable.c_str(), "/saves/test-main");
+	{
+		ASSERT_TRUE(FApp::SetProjectName(FString(TEXT("Other-Game"))));
+		FScopedEnv Override("OTHER_GAME_SAVE_DIR", nullptr);
+		EXPECT_EQ(UGameplayStatics::GetSaveGameDirectory().GetStdString(), u"/data/Other-Game/SaveGames") << "another project's variable is not this one's";
+		FScopedEnv OwnOverride("OTHER_GAME_SAVE_DIR", "/saves/other");
+		EXPECT_EQ(UGameplayStatics::GetSaveGameDirectory().GetStdString(), u"/saves/other");
+	}
+	ASSERT_TRUE(FApp::SetProjectName(TestMainProject));
+	EXPECT_EQ(UGameplayStatics::GetSaveGameDirectory().GetStdString(), u"/saves/test-main");
 }
 } // namespace

@@ -9,11 +9,12 @@
 // sandbox and keeps this guard on the game's folders of the real home for the whole run.
 namespace VantorelTestHarness
 {
-// The game's folders of a player: "<data home>/Vantorel" for an absolute XdgDataHome, for
+// The game's folders of a player: "<data home>/<ProjectName>" for an absolute XdgDataHome, for
 // Home/.local/share and for the account's home in the password database (AccountHome), and the
-// save folder itself when the player named one (SaveDir). Null or empty inputs are left out;
-// each folder is listed once.
-std::vector<std::filesystem::path> PlayerGameFolders(const char* Home, const char* XdgDataHome, const char* SaveDir, const char* AccountHome);
+// save folder itself when the player named one (SaveDir). Null or empty inputs are left out (no
+// data-home folders without a project name); each folder is listed once.
+std::vector<std::filesystem::path> PlayerGameFolders(const std::string& ProjectName, const char* Home, const char* XdgDataHome, const char* SaveDir,
+	const char* AccountHome);
 
 // Notices whatever is done inside a set of folders, by this process or any other: a file opened,
 // read, written, created, removed, renamed or changed in its attributes, and a folder created

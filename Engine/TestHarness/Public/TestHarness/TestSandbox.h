@@ -12,17 +12,18 @@ namespace VantorelTestHarness
 {
 // Where the tests of one binary run, made by the test main before the first test.
 //
-// Made from the environment as the run found it: the player's game folders ($HOME,
-// $XDG_DATA_HOME, the account's home, a $VANTOREL_SAVE_DIR of the player's) are guarded, then
+// Made for one project (its name and its save folder's variable, "MYGAME_SAVE_DIR") from the
+// environment as the run found it: the player's game folders ($HOME, $XDG_DATA_HOME, the
+// account's home, a save folder of the player's named by the variable) are guarded, then
 // HOME and the XDG data, config and state homes point into a fresh temporary folder, so that a
-// test that builds its own path under $HOME lands there too. Each test starts with
-// $VANTOREL_SAVE_DIR naming a save folder of its own that does not exist yet, and those
+// test that builds its own path under $HOME lands there too. Each test starts with the save
+// folder variable naming a save folder of its own that does not exist yet, and those
 // variables set again, whatever the test before changed. $XDG_CACHE_HOME is left as the run set
 // it (the harness points it at the build folder, so caches stay warm across test processes).
 class FTestSandbox
 {
 public:
-	FTestSandbox();
+	FTestSandbox(const std::string& ProjectName, const std::string& InSaveDirVariable);
 	~FTestSandbox();
 	FTestSandbox(const FTestSandbox&) = delete;
 	FTestSandbox& operator=(const FTestSandbox&) = delete;
@@ -34,8 +35,9 @@ public:
 	bool IsReady() const { return !Root.empty(); }
 	const std::filesystem::path& GetRoot() const { return Root; }
 	const std::filesystem::path& GetHome() const { return Home; }
-	// The save folder of the running test.
+	// The save folder of the running test, and the variable that names it.
 	const std::filesystem::path& GetSaveDir() const { return SaveDir; }
+	const std::string& GetSaveDirVariable() const { return SaveDirVariable; }
 	FPlayerFolderGuard& GetGuard() { return *Guard; }
 
 	// Before each test: a new save folder (named after the test) and the variables set afresh.
@@ -55,6 +57,7 @@ private:
 	std::filesystem::path Root;
 	std::filesystem::path Home;
 	std::filesystem::path SaveDir;
+	std::string SaveDirVariable;
 	int32_t TestCount = 0;
 	std::unique_ptr<FPlayerFolderGuard> Guard;
 	std::vector<FSavedVariable> Saved;
