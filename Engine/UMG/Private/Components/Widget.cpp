@@ -207,6 +207,58 @@ void UWidget::PaintChildren(FSlatePaintContext& Context) const
 	}
 }
 
+namespace
+{
+// One axis of a placement: Fill takes the room; Start, Centre and End the desired length (at most
+// the room) at that end.
+enum class EAxisAlignment : uint8
+{
+	Fill,
+	Start,
+	Centre,
+	End
+};
+
+void AlignAxis(double Room, double PaddingStart, double Desired, EAxisAlignment Alignment, double& OutOffset, double& OutSize)
+{
+	OutSize = Alignment == EAxisAlignment::Fill ? Room : FMath::Min(Desired, Room);
+	const double Slack = Room - OutSize;
+	OutOffset = PaddingStart + (Alignment == EAxisAlignment::Centre ? Slack * 0.5 : (Alignment == EAxisAlignment::End ? Slack : 0.0));
+}
+
+EAxisAlignment ToAxis(EHorizontalAlignment Alignment)
+{
+	switch (Alignment)
+	{
+	case HAlign_Left:
+		return EAxisAlignment::Start;
+	case HAlign_Center:
+		return EAxisAlignment::Centre;
+	case HAlign_Right:
+		return EAxisAlignment::End;
+	case HAlign_Fill:
+	default:
+		return EAxisAlignment::Fill;
+	}
+}
+
+EAxisAlignment ToAxis(EVerticalAlignment Alignment)
+{
+	switch (Alignment)
+	{
+	case VAlign_Top:
+		return EAxisAlignment::Start;
+	case VAlign_Center:
+		return EAxisAlignment::Centre;
+	case VAlign_Bottom:
+		return EAxisAlignment::End;
+	case VAlign_Fill:
+	default:
+		return EAxisAlignment::Fill;
+	}
+}
+} // namespace
+
 FSlateChildPlacement AlignChild(const FVector2D& Area, const FMargin& InPadding, const FVector2D& Desired,
 	EHorizontalAlignment HAlign, EVerticalAlignment VAlign)
 {
@@ -214,43 +266,7 @@ FSlateChildPlacement AlignChild(const FVector2D& Area, const FMargin& InPadding,
 	const double RoomX = FMath::Max(Area.X - Padding.Left - Padding.Right, 0.0);
 	const double RoomY = FMath::Max(Area.Y - Padding.Top - Padding.Bottom, 0.0);
 	FSlateChildPlacement Placement;
-	switch (HAlign)
-	{
-	case HAlign_Fill:
-		Placement.Size.X = RoomX;
-		Placement.Offset.X = Padding.Left;
-		break;
-	case HAlign_Left:
-		Placement.Size.X = FMath::Min(Desired.X, RoomX);
-		Placement.Offset.X = Padding.Left;
-		break;
-	case HAlign_Center:
-		Placement.Size.X = FMath::Min(Desired.X, RoomX);
-		Placement.Offset.X = Padding.Left + (RoomX - Placement.Size.X) * 0.5;
-		break;
-	case HAlign_Right:
-		Placement.Size.X = FMath::Min(Desired.X, RoomX);
-		Placement.Offset.X = Padding.Left + RoomX - Placement.Size.X;
-		break;
-	}
-	switch (VAlign)
-	{
-	case VAlign_Fill:
-		Placement.Size.Y = RoomY;
-		Placement.Offset.Y = Padding.Top;
-		break;
-	case VAlign_Top:
-		Placement.Size.Y = FMath::Min(Desired.Y, RoomY);
-		Placement.Offset.Y = Padding.Top;
-		break;
-	case VAlign_Center:
-		Placement.Size.Y = FMath::Min(Desired.Y, RoomY);
-		Placement.Offset.Y = Padding.Top + (RoomY - Placement.Size.Y) * 0.5;
-		break;
-	case VAlign_Bottom:
-		Placement.Size.Y = FMath::Min(Desired.Y, RoomY);
-		Placement.Offset.Y = Padding.Top + RoomY - Placement.Size.Y;
-		break;
-	}
+	AlignAxis(RoomX, Padding.Left, Desired.X, ToAxis(HAlign), Placement.Offset.X, Placement.Size.X);
+	AlignAxis(RoomY, Padding.Top, Desired.Y, ToAxis(VAlign), Placement.Offset.Y, Placement.Size.Y);
 	return Placement;
 }
