@@ -723,3 +723,84 @@ TEST_F(FSceneRendererTest, ShowcaseOfEveryKind)
 	EXPECT_TRUE(Stats.bOutlineDrawn || !Figure);
 	EXPECT_EQ(Frame.Size, FIntPoint(1280, 720));
 }
+
+// The scene keeps its image and redraws only where something changed: each changed frame must
+// match what a renderer drawing everything anew shows, and a frame where nothing changed draws
+// nothing again. Moves a shadow caster, fades a ghost, bends a trail and dims a glowing box.
+TEST_F(FSceneRendererTest, ChangedFramesMatchAWholeRedraw)
+{
+	AddFloor(TEXT("c8ccd6"));
+	UStaticMeshComponent* Caster = AddCube(FVector(-150.0, 0.0, 120.0), FVector(0.6), MakeSceneMID(Paths::Graybox, TEXT("ff6b81")));
+	UMaterialInstanceDynamic* Ghost = MakeSceneMID(Paths::Ghost, TEXT("18dcff"), {{TEXT("Emissive"), 0.6f}, {TEXT("Opacity"), 0.55f}, {TEXT("FresnelStrength"), 2.5f}});
+	AddCube(FVector(150.0, -50.0, 60.0), FVector(0.8), Ghost);
+	UMaterialInstanceDynamic* Lamp = MakeSceneMID(Paths::Graybox, TEXT("5af78e"), {{TEXT("Emissive"), 3.f}});
+	AddCube(FVector(200.0, 200.0, 20.0), FVector(0.4), Lamp);
+	USplineMeshComponent* Trail = AddComponent<USplineMeshComponent>(FVector::ZeroVector);
+	Trail->SetStaticMesh(LoadObject<UStaticMesh>(nullptr, TEXT("/Engine/BasicShapes/Cylinder.Cylinder")));
+	Trail->SetMaterial(0, MakeSceneMID(Paths::Light, TEXT("ffd166"), {{TEXT("Intensity"), 1.2f}, {TEXT("Emissive"), 1.2f}}));
+	Trail->SetForwardAxis(ESplineMeshAxis::Z, false);
+	Trail->SetStartScale(FVector2D(0.1, 0.1), false);
+	Trail->SetEndScale(FVector2D(0.1, 0.1), false);
+	Trail->SetCastShadow(false);
+	Trail->SetStartAndEnd(FVector(-200.0, 200.0, 10.0), FVector(200.0, 0.0, 0.0), FVector(0.0, 200.0, 10.0), FVector(200.0, 0.0, 0.0));
+
+	const auto Compare = [this](const char* Name)
+	{
+		const FFrame Kept = Render(Name);
+		const FSceneRenderStats Stats = Renderer->GetLastFrameStats();
+		FSceneRenderer Fresh;
+		Window.Clear(GetWindowClearColor());
+		Fresh.RenderWorld(World, Camera, FIntPoint(Width, Height));
+		const FFrame Whole = ReadBack((std::string(Name) + "Whole").c_str());
+		int32 Worst = 0;
+		for (int32 Index = 0; Index < Kept.Pixels.Num(); ++Index)
+		{
+			Worst = std::max(Worst, std::abs(Kept.Pixels[Index] - Whole.Pixels[Index]));
+		}
+		EXPECT_LE(Worst, 1) << Name << ": the kept image differs from a whole redraw";
+		return Stats;
+	};
+	EXPECT_EQ(Compare("KeptFirst").RedrawFraction, 1.f);
+	const FSceneRenderStats Still = Compare("KeptStill");
+	EXPECT_EQ(Still.RedrawRects, 0) << "nothing changed, nothing is drawn again";
+
+	Caster->SetRelativeLocation(FVector(-100.0, 60.0, 120.0));
+	const FSceneRenderStats Moved = Compare("KeptCasterMoved");
+	EXPECT_GT(Moved.RedrawFraction, 0.f);
+	EXPECT_LT(Moved.RedrawFraction, 0.5f) << "only around the caster and its shadow";
+
+	Ghost->SetScalarParameterValue(TEXT("Opacity"), 0.2f);
+	Compare("KeptGhostFaded");
+	Trail->SetStartAndEnd(FVector(-200.0, 200.0, 10.0), FVector(0.0, -300.0, 0.0), FVector(0.0, 200.0, 10.0), FVector(0.0, 300.0, 0.0));
+	Compare("KeptTrailBent");
+	Lamp->SetScalarParameterValue(TEXT("Emissive"), 0.f);
+	Compare("KeptLampDimmed");
+
+	// A new view draws everything.
+	Camera.Location.X += 40.0;
+	EXPECT_EQ(Compare("KeptViewMoved").RedrawFraction, 1.f);
+}
+
+// With pass timing on, each pass that ran has a time and one that did not has none.
+TEST_F(FSceneRendererTest, PassTimesCoverThePassesThatRan)
+{
+	AddFloor(TEXT("161b2e"));
+	AddCube(FVector(0.0, 0.0, 50.0), FVector(1.0), MakeSceneMID(Paths::Graybox, TEXT("ff9f43")));
+	EXPECT_EQ(Renderer->GetPassTiming(), ERenderPassTiming::Off);
+	Render("TimedOff");
+	Renderer->ResolvePassTimes();
+	EXPECT_EQ(Renderer->GetLastFrameStats().PassMilliseconds[static_cast<int32>(EScenePass::Opaque)], 0.0);
+
+	Renderer->SetPassTiming(ERenderPassTiming::FinishAndClock);
+	FMinimalViewInfo View = Camera;
+	View.PostProcessSettings.BloomIntensity = 0.f;
+	RenderView(View, "TimedNoBloom");
+	Renderer->ResolvePassTimes();
+	const FSceneRenderStats& Stats = Renderer->GetLastFrameStats();
+	for (const EScenePass Pass : {EScenePass::Gather, EScenePass::Shadows, EScenePass::Opaque, EScenePass::Composite})
+	{
+		EXPECT_GT(Stats.PassMilliseconds[static_cast<int32>(Pass)], 0.0) << GetScenePassName(Pass);
+	}
+	EXPECT_EQ(Stats.PassMilliseconds[static_cast<int32>(EScenePass::Bloom)], 0.0) << "no bloom was drawn";
+	EXPECT_STREQ(GetScenePassName(EScenePass::Translucency), "translucency");
+}

@@ -167,14 +167,16 @@ void main()
 const char* const BrightPassFragment = R"GLSL(
 in vec2 vUV;
 uniform sampler2D uSource;
-uniform vec2 uSourceTexel;
 uniform float uThreshold;
 layout(location = 0) out vec4 oColor;
 void main()
 {
-	vec2 O = uSourceTexel * 0.5;
-	vec3 C = texture(uSource, vUV + vec2(-O.x, -O.y)).rgb + texture(uSource, vUV + vec2(O.x, -O.y)).rgb
-		+ texture(uSource, vUV + vec2(-O.x, O.y)).rgb + texture(uSource, vUV + vec2(O.x, O.y)).rgb;
+	// The 2 x 2 source texels under this pixel, fetched as they are (filtering them would read
+	// four texels a tap for nothing).
+	ivec2 Last = textureSize(uSource, 0) - 1;
+	ivec2 P = ivec2(gl_FragCoord.xy) * 2;
+	vec3 C = texelFetch(uSource, min(P, Last), 0).rgb + texelFetch(uSource, min(P + ivec2(1, 0), Last), 0).rgb
+		+ texelFetch(uSource, min(P + ivec2(0, 1), Last), 0).rgb + texelFetch(uSource, min(P + ivec2(1, 1), Last), 0).rgb;
 	C *= 0.25;
 	float Bright = max(C.r, max(C.g, C.b));
 	float Knee = 0.5;
@@ -227,7 +229,6 @@ uniform float uBloomIntensity;
 uniform float uExposure;
 uniform float uVignette;
 uniform float uAspect;
-uniform int uOutlineEnabled;
 uniform vec4 uOutlineColor;
 uniform vec2 uOutlineStep;
 layout(location = 0) out vec4 oColor;
@@ -238,41 +239,39 @@ vec3 Tonemap(vec3 X)
 {
 	const float Shoulder = 0.8;
 	float Peak = max(X.r, max(X.g, X.b));
-	if (Peak <= Shoulder)
-	{
-		return X;
-	}
 	float Rolled = Shoulder + (1.0 - Shoulder) * (1.0 - exp(-(Peak - Shoulder) / (1.0 - Shoulder)));
-	return X * (Rolled / Peak);
+	return Peak <= Shoulder ? X : X * (Rolled / Peak);
 }
 
+// The sRGB curve; above its linear toe it is fitted from three square roots (within a quarter of
+// an 8-bit step), which software GL runs far faster than a power.
 vec3 LinearToSRGB(vec3 C)
 {
 	C = clamp(C, 0.0, 1.0);
-	vec3 Low = C * 12.92;
-	vec3 High = 1.055 * pow(C, vec3(1.0 / 2.4)) - 0.055;
-	return mix(Low, High, step(vec3(0.0031308), C));
+	vec3 S1 = sqrt(C);
+	vec3 S2 = sqrt(S1);
+	vec3 S3 = sqrt(S2);
+	vec3 High = 0.662002687 * S1 + 0.684122060 * S2 - 0.323583601 * S3 - 0.0225411470 * C;
+	return mix(C * 12.92, High, step(vec3(0.0031308), C));
 }
 
 void main()
 {
 	// The scene target matches the output pixel for pixel: a plain fetch, no filtering.
 	vec3 Color = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
-	if (uBloomIntensity > 0.0)
-	{
-		Color += uBloomIntensity * (texture(uBloomSmall, vUV).rgb + texture(uBloomLarge, vUV).rgb);
-	}
+#if defined(COMPOSITE_BLOOM)
+	Color += uBloomIntensity * (texture(uBloomSmall, vUV).rgb + texture(uBloomLarge, vUV).rgb);
+#endif
 	Color *= uExposure;
-	if (uVignette > 0.0)
-	{
-		vec2 D = (vUV - 0.5) * vec2(uAspect, 1.0);
-		Color *= 1.0 - uVignette * smoothstep(0.35, 1.0, length(D));
-	}
+#if defined(COMPOSITE_VIGNETTE)
+	vec2 D = (vUV - 0.5) * vec2(uAspect, 1.0);
+	Color *= 1.0 - uVignette * smoothstep(0.35, 1.0, length(D));
+#endif
 	vec3 Display = LinearToSRGB(Tonemap(max(Color, 0.0)));
 #if defined(COMPOSITE_OUTLINE)
 	// Software GL runs both sides of a branch, so the outline taps live in their own variant,
 	// drawn only over the silhouettes' screen rectangle.
-	if (uOutlineEnabled != 0 && texture(uMask, vUV).r < 0.5)
+	if (texture(uMask, vUV).r < 0.5)
 	{
 		// Outside a silhouette: an outline where one lies within the width, laid over the
 		// finished image as a painted line would be.

@@ -13,7 +13,7 @@ extern const char* const ShadowFragment;
 extern const char* const MaskFragment;
 // A triangle covering the screen, with UVs.
 extern const char* const FullscreenVertex;
-// Bloom: bright pass at half size, 4-tap downsample, separable blur.
+// Bloom: bright pass at half size (2 x 2 texel fetches), 4-tap downsample, separable blur.
 extern const char* const BrightPassFragment;
 extern const char* const DownsampleFragment;
 extern const char* const BlurFragment;

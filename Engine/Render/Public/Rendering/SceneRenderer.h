@@ -4,6 +4,7 @@
 #include "CoreMinimal.h"
 #include "Math/Color.h"
 #include "Math/Vector.h"
+#include "Rendering/RenderPassTimer.h"
 
 #include <memory>
 
@@ -22,13 +23,32 @@ struct FSceneLightingSettings
 	FLinearColor GroundColor = FLinearColor(0.10f, 0.10f, 0.12f);
 	// What shows where nothing is drawn.
 	FLinearColor BackgroundColor = FLinearColor(0.02f, 0.03f, 0.05f);
-	// Square depth map of the sun, fitted around the casters. What still casters drew is kept
-	// from frame to frame; only moving casters draw again.
+	// Square depth map of the sun (16-bit depth), fitted around the casters. What still casters
+	// drew is kept from frame to frame; only moving casters draw again.
 	int32 ShadowMapSize = 2048;
 	// Used when the view's settings do not override them.
 	float DefaultBloomIntensity = 0.675f;
 	float DefaultVignetteIntensity = 0.4f;
 };
+
+// The passes of a frame, in the order they run.
+enum class EScenePass : uint8
+{
+	// Components to draw, their meshes brought up to date, sorted (CPU work).
+	Gather,
+	Shadows,
+	Opaque,
+	Translucency,
+	// The custom-depth silhouettes.
+	Outline,
+	Bloom,
+	Composite,
+	Num
+};
+constexpr int32 NumScenePasses = static_cast<int32>(EScenePass::Num);
+
+// A short lower-case name of a pass ("gather", "shadows", ...).
+const char* GetScenePassName(EScenePass Pass);
 
 // What the last frame drew.
 struct FSceneRenderStats
@@ -44,18 +64,29 @@ struct FSceneRenderStats
 	int32 ShadowDraws = 0;
 	int32 CustomDepthDraws = 0;
 	bool bOutlineDrawn = false;
+	// What the main passes drew again: the scene keeps the last frame's image and redraws only
+	// where something changed (all of it after a change of view, lighting or size).
+	int32 RedrawRects = 0;
+	// The fraction of the view in those rectangles (0 when nothing changed, 1 for all of it).
+	float RedrawFraction = 0.f;
 	// Vertex data sent to GL this frame (first uploads and re-uploads after a change).
 	int32 MeshUploads = 0;
 	// GL data held: shared static meshes and per-component copies (instances, bent, skinned
 	// and dynamic meshes).
 	int32 CachedMeshes = 0;
 	int32 CachedComponents = 0;
+	// Milliseconds of each pass, while pass timing is on (see FSceneRenderer::SetPassTiming), and
+	// the CPU time of the whole process in each (timing with a finish only).
+	double PassMilliseconds[NumScenePasses] = {};
+	double PassCpuMilliseconds[NumScenePasses] = {};
 };
 
-// Draws a world with OpenGL 3.3 core: a shadow map from the sun, an opaque lit pass into a
-// linear HDR target, translucent and additive surfaces back to front, custom-depth silhouettes
-// for the outline post-process, bloom at half and quarter resolution, then exposure, tonemap
-// and sRGB output into the current framebuffer.
+// Draws a world with OpenGL 3.3 core, one pass after another (EScenePass): gathering, a shadow
+// map from the sun, an opaque lit pass into a linear HDR target, translucent and additive
+// surfaces back to front, custom-depth silhouettes for the outline, bloom (a bright pass at half
+// size, blurred at a quarter and an eighth), then the composite: exposure, tonemap, outline and
+// sRGB output into the current framebuffer. The HDR target keeps its image from frame to frame:
+// the opaque and translucent passes draw only where something changed since the last frame.
 //
 // Make it and destroy it with the GL context current. Mesh data is uploaded once per mesh (or
 // per component for instanced, bent, skinned and dynamic meshes) and sent again only when it
@@ -86,6 +117,15 @@ public:
 
 	// Frees every GL object kept for meshes and components (the next frame uploads anew).
 	void ReleaseMeshData();
+	// The next frame draws the whole view, whatever changed.
+	void InvalidateView();
+
+	// Times each pass from the next frame on (Off by default). The gather pass is CPU work and is
+	// always timed by the CPU clock.
+	void SetPassTiming(ERenderPassTiming Mode);
+	ERenderPassTiming GetPassTiming() const;
+	// Waits for the GPU work of the last frame and puts its pass times into the last frame's stats.
+	void ResolvePassTimes();
 
 private:
 	std::unique_ptr<FSceneRendererState> State;
