@@ -398,7 +398,7 @@ TEST_F(CanvasRenderTest, PillEndsAreRoundAndTheirEdgesAntiAliased)
 			const double EndX = X < 160 ? 80.0 : 240.0;
 			const double Distance = std::hypot(X + 0.5 - EndX, Y + 0.5 - 120.0);
 			const double Expected = 255.0 * FMath::Clamp(20.5 - Distance, 0.0, 1.0);
-			EXPECT_NEAR(Pixel(X, Y).R, Expected, 40.0) << X << ", " << Y;
+			EXPECT_NEAR(Pixel(X, Y).R, Expected, 2.0) << X << ", " << Y;
 			Between += Pixel(X, Y).R > 40 && Pixel(X, Y).R < 215 ? 1 : 0;
 		}
 	}
@@ -493,6 +493,125 @@ TEST_F(CanvasRenderTest, RingsThinnerThanAPixelFadeByTheirWidth)
 		EXPECT_FALSE(IsLit(Left + FMath::Max(Case.Full, 1), 80));
 		EXPECT_FALSE(IsLit(Left + 30, 80));
 	}
+}
+
+namespace
+{
+// The share of the pixel centred at (X, Y) a rounded box covers: full half a pixel inside its
+// edge, none half a pixel outside, in between along the distance; at most its width when it is
+// thinner than a pixel. Position, Size and Radius in view pixels.
+double BoxCoverage(double X, double Y, const FVector2D& Position, const FVector2D& Size, double Radius)
+{
+	const FVector2D Half = Size * 0.5;
+	const double QX = std::fabs(X - Position.X - Half.X) - (Half.X - Radius);
+	const double QY = std::fabs(Y - Position.Y - Half.Y) - (Half.Y - Radius);
+	const double OX = FMath::Max(QX, 0.0);
+	const double OY = FMath::Max(QY, 0.0);
+	const double Distance = std::sqrt(OX * OX + OY * OY) + FMath::Min(FMath::Max(QX, QY), 0.0) - Radius;
+	return FMath::Min(FMath::Clamp(0.5 - Distance, 0.0, 1.0), FMath::Clamp(2.0 * FMath::Min(Half.X, Half.Y), 0.0, 1.0));
+}
+} // namespace
+
+TEST_F(CanvasRenderTest, RoundedBoxCoverageFollowsTheDistanceFromTheEdge)
+{
+	struct FCase
+	{
+		const char* What;
+		FVector2D Position;
+		FVector2D Size;
+		float Radius;
+		double Scale;	// of the canvas transform
+	};
+	const FCase Cases[] = {
+		{"between pixels", FVector2D(20.3, 20.6), FVector2D(90.0, 50.0), 14.f, 1.0},
+		{"sharp", FVector2D(130.5, 20.25), FVector2D(60.0, 50.0), 0.f, 1.0},
+		{"scaled", FVector2D(20.0, 60.0), FVector2D(40.0, 30.0), 10.f, 1.5},
+		{"thinner than a pixel", FVector2D(220.0, 20.25), FVector2D(60.0, 0.5), 4.f, 1.0},
+		{"a small disc", FVector2D(240.0, 120.0), FVector2D(7.0, 7.0), 999.f, 1.0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		Canvas.PushRelativeTransform(FScaleMatrix(Case.Scale));
+		Box(static_cast<float>(Case.Position.X), static_cast<float>(Case.Position.Y), static_cast<float>(Case.Size.X), static_cast<float>(Case.Size.Y),
+			Case.Radius, FLinearColor::White);
+		Canvas.PopTransform();
+	}
+	Render("box-coverage");
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		const FVector2D Position = Case.Position * Case.Scale;
+		const FVector2D Size = Case.Size * Case.Scale;
+		const double Radius = FMath::Min(static_cast<double>(Case.Radius) * Case.Scale, FMath::Min(Size.X, Size.Y) * 0.5);
+		int32 Partial = 0;
+		// The box and three pixels around it: white over black is the coverage itself.
+		for (int32 Y = static_cast<int32>(Position.Y) - 3; Y <= static_cast<int32>(Position.Y + Size.Y) + 3; ++Y)
+		{
+			for (int32 X = static_cast<int32>(Position.X) - 3; X <= static_cast<int32>(Position.X + Size.X) + 3; ++X)
+			{
+				const double Expected = 255.0 * BoxCoverage(X + 0.5, Y + 0.5, Position, Size, Radius);
+				EXPECT_NEAR(Pixel(X, Y).R, Expected, 2.0) << X << ", " << Y;
+				Partial += Expected > 20.0 && Expected < 235.0 ? 1 : 0;
+			}
+		}
+		EXPECT_GT(Partial, 8);
+	}
+}
+
+TEST_F(CanvasRenderTest, RingsLieOverTheFillAndAnOpaqueRingKeepsTheFillOffItsFringe)
+{
+	const FLinearColor Red(1.f, 0.f, 0.f, 1.f);
+	const FLinearColor Green(0.f, 1.f, 0.f, 1.f);
+	// An opaque 2-pixel ring whose edges run through pixel centres, a half-transparent 3-pixel
+	// ring, and an opaque ring half a pixel wide; all over a red fill, on blue.
+	Box(20.5f, 20.5f, 80.f, 60.f, 0.f, Red, Green, 2.f);
+	Box(120.f, 20.f, 80.f, 60.f, 0.f, Red, FLinearColor(0.f, 1.f, 0.f, 0.5f), 3.f);
+	Box(220.f, 20.f, 80.f, 60.f, 0.f, Red, Green, 0.5f);
+	Render("ring-over-fill", FLinearColor(0.f, 0.f, 1.f, 1.f));
+
+	const FColor Blue(0, 0, 255);
+	// The outer edge is half covered: half the ring over the background, no red in it.
+	ExpectNear(Pixel(20, 50), FColor(0, 128, 128), 2, "outer fringe");
+	ExpectNear(Pixel(60, 20), FColor(0, 128, 128), 2, "outer fringe, top");
+	ExpectNear(Pixel(21, 50), FColor(0, 255, 0), 1, "ring");
+	// The inner edge is half ring, half fill: no background shows through.
+	ExpectNear(Pixel(22, 50), FColor(128, 128, 0), 2, "inner fringe");
+	ExpectNear(Pixel(23, 50), FColor(255, 0, 0), 1, "fill");
+	ExpectNear(Pixel(19, 50), Blue, 0, "outside");
+
+	// Half a ring over the fill, then the fill.
+	ExpectNear(Pixel(121, 50), FColor(128, 128, 0), 2, "translucent ring");
+	ExpectNear(Pixel(122, 50), FColor(128, 128, 0), 2, "translucent ring");
+	ExpectNear(Pixel(123, 50), FColor(255, 0, 0), 1, "past the translucent ring");
+	ExpectNear(Pixel(119, 50), Blue, 0, "outside");
+
+	// A ring thinner than a pixel covers half of the edge pixel, the fill the rest of it.
+	ExpectNear(Pixel(220, 50), FColor(128, 128, 0), 2, "thin ring");
+	ExpectNear(Pixel(221, 50), FColor(255, 0, 0), 1, "past the thin ring");
+}
+
+TEST_F(CanvasRenderTest, RoundedBoxesDrawInCommandOrderAmongTiles)
+{
+	const FLinearColor Red(1.f, 0.f, 0.f, 1.f);
+	const FLinearColor Blue(0.f, 0.f, 1.f, 1.f);
+	const FLinearColor Green(0.f, 1.f, 0.f, 1.f);
+	Tile(20.f, 20.f, 100.f, 100.f, Red);
+	Box(40.f, 40.f, 100.f, 100.f, 10.f, FLinearColor::White);
+	Tile(60.f, 60.f, 100.f, 40.f, Blue);
+	Box(100.f, 70.f, 80.f, 20.f, 10.f, Green);
+	AddClipped(BoxCommand(200.f, 20.f, 100.f, 100.f, 10.f, FLinearColor::White), FVector2D(0.0, 0.0), FVector2D(250.0, 240.0));
+	Tile(220.f, 40.f, 60.f, 60.f, Red);
+	Render("box-order");
+
+	ExpectNear(Pixel(30, 30), FColor(255, 0, 0), 0, "first tile");
+	ExpectNear(Pixel(50, 50), FColor(255, 255, 255), 0, "box over the tile");
+	ExpectNear(Pixel(70, 80), FColor(0, 0, 255), 0, "tile over the box");
+	ExpectNear(Pixel(110, 80), FColor(0, 255, 0), 0, "box over that tile");
+	ExpectNear(Pixel(130, 130), FColor(255, 255, 255), 0, "box alone");
+	ExpectNear(Pixel(210, 60), FColor(255, 255, 255), 0, "clipped box");
+	EXPECT_FALSE(IsLit(260, 30));
+	ExpectNear(Pixel(240, 60), FColor(255, 0, 0), 0, "tile over the clipped box");
+	ExpectNear(Pixel(260, 60), FColor(255, 0, 0), 0, "tile past the clip");
 }
 
 TEST_F(CanvasRenderTest, ImagesShowTheirTexelsTintedAndFollowTheirUpdates)

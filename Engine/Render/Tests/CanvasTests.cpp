@@ -520,159 +520,261 @@ FCanvasGeometry Build(std::initializer_list<FCanvasDrawCommand> Commands)
 	return Geometry;
 }
 
-bool SameVertices(const FCanvasGeometry& A, const FCanvasGeometry& B)
+bool SameBoxes(const FCanvasGeometry& A, const FCanvasGeometry& B)
 {
-	if (A.Vertices.Num() != B.Vertices.Num())
+	if (A.RoundedBoxVertices.Num() != B.RoundedBoxVertices.Num())
 	{
 		return false;
 	}
-	for (int32 Index = 0; Index < A.Vertices.Num(); ++Index)
+	for (int32 Index = 0; Index < A.RoundedBoxVertices.Num(); ++Index)
 	{
-		const FCanvasVertex& P = A.Vertices[Index];
-		const FCanvasVertex& Q = B.Vertices[Index];
-		if (P.X != Q.X || P.Y != Q.Y || P.R != Q.R || P.G != Q.G || P.B != Q.B || P.A != Q.A)
+		const FCanvasRoundedBoxVertex& P = A.RoundedBoxVertices[Index];
+		const FCanvasRoundedBoxVertex& Q = B.RoundedBoxVertices[Index];
+		const float Left[] = {P.X, P.Y, P.LocalX, P.LocalY, P.HalfX, P.HalfY, P.Radius, P.OutlineWidth, P.FillR, P.FillG, P.FillB, P.FillA, P.OutlineR,
+			P.OutlineG, P.OutlineB, P.OutlineA};
+		const float Right[] = {Q.X, Q.Y, Q.LocalX, Q.LocalY, Q.HalfX, Q.HalfY, Q.Radius, Q.OutlineWidth, Q.FillR, Q.FillG, Q.FillB, Q.FillA, Q.OutlineR,
+			Q.OutlineG, Q.OutlineB, Q.OutlineA};
+		for (int32 Field = 0; Field < 16; ++Field)
 		{
-			return false;
+			if (Left[Field] != Right[Field])
+			{
+				return false;
+			}
 		}
 	}
 	return true;
 }
 
-// Signed distance of (X, Y) from the edge of a rounded box (negative inside).
-double RoundedBoxDistance(double X, double Y, const FVector2D& Position, const FVector2D& Size, double Radius)
+// The sign of each corner of a box's quad, in its order: top-left, top-right, bottom-right, bottom-left.
+const FVector2D QuadCornerSigns[4] = {FVector2D(-1.0, -1.0), FVector2D(1.0, -1.0), FVector2D(1.0, 1.0), FVector2D(-1.0, 1.0)};
+
+// Every corner of the one box in Geometry shows Half, Radius and Width (pixels) and sits a pixel
+// outside the box whose view rectangle is [Min, Max].
+void ExpectOneBoxQuad(const FCanvasGeometry& Geometry, const FVector2D& Min, const FVector2D& Max, const FVector2D& Half, double Radius, double Width)
 {
-	const FVector2D Half = Size * 0.5;
-	const double QX = std::fabs(X - Position.X - Half.X) - (Half.X - Radius);
-	const double QY = std::fabs(Y - Position.Y - Half.Y) - (Half.Y - Radius);
-	const double OX = FMath::Max(QX, 0.0);
-	const double OY = FMath::Max(QY, 0.0);
-	return std::sqrt(OX * OX + OY * OY) + FMath::Min(FMath::Max(QX, QY), 0.0) - Radius;
+	EXPECT_TRUE(Geometry.Vertices.IsEmpty());
+	ASSERT_EQ(Geometry.Batches.Num(), 1);
+	const FCanvasBatch& Batch = Geometry.Batches[0];
+	EXPECT_EQ(Batch.Type, ECanvasBatchType::RoundedBoxes);
+	EXPECT_EQ(Batch.FontCache, nullptr);
+	EXPECT_EQ(Batch.Texture, nullptr);
+	EXPECT_EQ(Batch.FirstVertex, 0);
+	ASSERT_EQ(Batch.NumVertices, 4);
+	ASSERT_EQ(Geometry.RoundedBoxVertices.Num(), 4);
+	for (int32 Index = 0; Index < 4; ++Index)
+	{
+		SCOPED_TRACE(::testing::Message() << "corner " << Index);
+		const FCanvasRoundedBoxVertex& Corner = Geometry.RoundedBoxVertices[Index];
+		const FVector2D& Sign = QuadCornerSigns[Index];
+		EXPECT_NEAR(Corner.X, Sign.X < 0.0 ? Min.X - 1.0 : Max.X + 1.0, 1e-4);
+		EXPECT_NEAR(Corner.Y, Sign.Y < 0.0 ? Min.Y - 1.0 : Max.Y + 1.0, 1e-4);
+		// Relative to the centre, a pixel past the half size.
+		EXPECT_NEAR(Corner.LocalX, Sign.X * (Half.X + 1.0), 1e-4);
+		EXPECT_NEAR(Corner.LocalY, Sign.Y * (Half.Y + 1.0), 1e-4);
+		EXPECT_NEAR(Corner.HalfX, Half.X, 1e-4);
+		EXPECT_NEAR(Corner.HalfY, Half.Y, 1e-4);
+		EXPECT_NEAR(Corner.Radius, Radius, 1e-4);
+		EXPECT_NEAR(Corner.OutlineWidth, Width, 1e-4);
+	}
 }
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 } // namespace
 
-TEST(CanvasRoundedBox, RadiusIsClampedAndEveryEdgeFadesOverOnePixel)
+TEST(CanvasRoundedBox, EachBoxIsOneQuadAPixelLargerCarryingItsClampedShape)
 {
 	struct FCase
 	{
 		FVector2D Size;
 		float Radius;
-		double Expected;
+		float Thickness;
+		double ExpectedRadius;
+		double ExpectedWidth;
 	};
-	// A pill either way round, an ordinary radius, and radii that count as none.
+	// Pills either way round, an ordinary radius, radii and widths that count as none, and a ring
+	// wider than the box (it covers all of it).
 	const FCase Cases[] = {
-		{FVector2D(200.0, 40.0), 999.f, 20.0},
-		{FVector2D(40.0, 200.0), 999.f, 20.0},
-		{FVector2D(100.0, 60.0), 8.f, 8.0},
-		{FVector2D(100.0, 60.0), -5.f, 0.0},
-		{FVector2D(100.0, 60.0), NaN, 0.0},
+		{FVector2D(200.0, 40.0), 999.f, 1.5f, 20.0, 1.5},
+		{FVector2D(40.0, 200.0), 999.f, 2.f, 20.0, 2.0},
+		{FVector2D(100.0, 60.0), 8.f, 0.f, 8.0, 0.0},
+		{FVector2D(100.0, 60.0), -5.f, -2.f, 0.0, 0.0},
+		{FVector2D(100.0, 60.0), NaN, NaN, 0.0, 0.0},
+		{FVector2D(100.0, 60.0), 8.f, 45.f, 8.0, 30.0},
+		{FVector2D(0.5, 60.0), 8.f, 0.f, 0.25, 0.0},
 	};
 	const FVector2D Position(10.0, 20.0);
 	for (const FCase& Case : Cases)
 	{
-		SCOPED_TRACE(::testing::Message() << Case.Size.X << " x " << Case.Size.Y << " radius " << Case.Radius);
-		const FCanvasGeometry Geometry = Build({RoundedBoxCommand(Position, Case.Size, Case.Radius, FLinearColor::White)});
-		ASSERT_GT(Geometry.Vertices.Num(), 0);
-		// The same triangles as the radius it is clamped to.
-		EXPECT_TRUE(SameVertices(Geometry, Build({RoundedBoxCommand(Position, Case.Size, static_cast<float>(Case.Expected), FLinearColor::White)})));
-
-		// Distance of a vertex from the box shrunk by the radius: the round corners are offsets of it.
-		const FVector2D Centre = Position + Case.Size * 0.5;
-		const FVector2D Core = Case.Size * 0.5 - FVector2D(Case.Expected, Case.Expected);
-		int32 Transparent = 0;
-		for (const FCanvasVertex& Vertex : Geometry.Vertices)
-		{
-			const double DX = FMath::Max(std::fabs(Vertex.X - Centre.X) - Core.X, 0.0);
-			const double DY = FMath::Max(std::fabs(Vertex.Y - Centre.Y) - Core.Y, 0.0);
-			// Sharp boxes keep sharp (mitred) corners.
-			const double Distance = Case.Expected > 0.0 ? std::sqrt(DX * DX + DY * DY) : FMath::Max(DX, DY);
-			if (Vertex.A == 0.f)
-			{
-				// Half a pixel outside the edge.
-				EXPECT_NEAR(Distance, Case.Expected + 0.5, 1e-3) << Vertex.X << ", " << Vertex.Y;
-				++Transparent;
-			}
-			else
-			{
-				// Fully covered from half a pixel inside.
-				EXPECT_FLOAT_EQ(Vertex.A, 1.f);
-				EXPECT_LE(std::fabs(Vertex.X - Centre.X), Case.Size.X * 0.5 - 0.5 + 1e-3);
-				EXPECT_LE(std::fabs(Vertex.Y - Centre.Y), Case.Size.Y * 0.5 - 0.5 + 1e-3);
-				EXPECT_LE(Distance, FMath::Max(Case.Expected - 0.5, 0.0) + 1e-3);
-			}
-		}
-		EXPECT_GT(Transparent, 0);
+		SCOPED_TRACE(::testing::Message() << Case.Size.X << " x " << Case.Size.Y << " radius " << Case.Radius << " width " << Case.Thickness);
+		const FCanvasGeometry Geometry = Build({RoundedBoxCommand(Position, Case.Size, Case.Radius, FLinearColor::White, FLinearColor::Red, Case.Thickness)});
+		ExpectOneBoxQuad(Geometry, Position, Position + Case.Size, Case.Size * 0.5, Case.ExpectedRadius, Case.ExpectedWidth);
+		EXPECT_EQ(Geometry.Batches[0].BlendMode, SE_BLEND_Translucent);
+		// The same quad as the radius and width it is clamped to.
+		EXPECT_TRUE(SameBoxes(Geometry, Build({RoundedBoxCommand(Position, Case.Size, static_cast<float>(Case.ExpectedRadius), FLinearColor::White,
+												  FLinearColor::Red, static_cast<float>(Case.ExpectedWidth))})));
 	}
 }
 
-TEST(CanvasRoundedBox, CornersFollowTheRadiusInPixelsAndTheFringeStaysOnePixelWhenScaled)
+TEST(CanvasRoundedBox, TheShapeIsInPixelsOfTheTransformedBoxAndTheFringeStaysAPixel)
 {
-	// Twice the scale: the box covers (20, 20) to (120, 60) in pixels.
-	FCanvas Canvas;
-	Canvas.PushRelativeTransform(FScaleMatrix(2.0));
-	Canvas.AddCommand(RoundedBoxCommand(FVector2D(10.0, 10.0), FVector2D(50.0, 20.0), 6.f, FLinearColor::White));
-	FCanvasGeometry Scaled;
-	Canvas.BuildGeometry(Scaled);
-	ASSERT_FALSE(Scaled.Vertices.IsEmpty());
-	float MinX = 1e9f, MaxX = -1e9f, MinY = 1e9f, MaxY = -1e9f;
-	for (const FCanvasVertex& Vertex : Scaled.Vertices)
+	// A box at (10, 10), 50 x 20, radius 6, a 1.5-unit ring.
+	struct FCase
 	{
-		MinX = FMath::Min(MinX, Vertex.X);
-		MaxX = FMath::Max(MaxX, Vertex.X);
-		MinY = FMath::Min(MinY, Vertex.Y);
-		MaxY = FMath::Max(MaxY, Vertex.Y);
+		const char* What;
+		FMatrix Transform;
+		FVector2D Min;
+		FVector2D Max;
+		double PixelsPerUnit;
+	};
+	const FCase Cases[] = {
+		{"twice the size, moved", FScaleMatrix(2.0) * FTranslationMatrix(FVector(100.0, 50.0, 0.0)), FVector2D(120.0, 70.0), FVector2D(220.0, 110.0), 2.0},
+		{"half the size", FScaleMatrix(0.5), FVector2D(5.0, 5.0), FVector2D(30.0, 15.0), 0.5},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		FCanvas Canvas;
+		Canvas.PushRelativeTransform(Case.Transform);
+		Canvas.AddCommand(RoundedBoxCommand(FVector2D(10.0, 10.0), FVector2D(50.0, 20.0), 6.f, FLinearColor::White, FLinearColor::Red, 1.5f));
+		FCanvasGeometry Geometry;
+		Canvas.BuildGeometry(Geometry);
+		const double Scale = Case.PixelsPerUnit;
+		ExpectOneBoxQuad(Geometry, Case.Min, Case.Max, FVector2D(25.0, 10.0) * Scale, 6.0 * Scale, 1.5 * Scale);
 	}
-	EXPECT_NEAR(MinX, 19.5f, 1e-4f);
-	EXPECT_NEAR(MaxX, 120.5f, 1e-4f);
-	EXPECT_NEAR(MinY, 19.5f, 1e-4f);
-	EXPECT_NEAR(MaxY, 60.5f, 1e-4f);
 
-	// Larger corners in pixels get finer arcs.
-	const int32 Small = Build({RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(100.0, 60.0), 4.f, FLinearColor::White)}).Vertices.Num();
-	const int32 Large = Build({RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(100.0, 60.0), 28.f, FLinearColor::White)}).Vertices.Num();
-	EXPECT_GT(Scaled.Vertices.Num(), Small);
-	EXPECT_GT(Large, Scaled.Vertices.Num());
+	// Turned a quarter: the quad turns with the box, and each corner keeps its place relative to
+	// the box's centre, so the shape is drawn turned.
+	FCanvas Canvas;
+	FMatrix Quarter = FMatrix::Identity;
+	Quarter.M[0][0] = 0.0;
+	Quarter.M[0][1] = 1.0;
+	Quarter.M[1][0] = -1.0;
+	Quarter.M[1][1] = 0.0;
+	Canvas.PushRelativeTransform(Quarter * FTranslationMatrix(FVector(200.0, 0.0, 0.0)));
+	Canvas.AddCommand(RoundedBoxCommand(FVector2D(10.0, 10.0), FVector2D(50.0, 20.0), 6.f, FLinearColor::White));
+	FCanvasGeometry Turned;
+	Canvas.BuildGeometry(Turned);
+	ASSERT_EQ(Turned.RoundedBoxVertices.Num(), 4);
+	for (const FCanvasRoundedBoxVertex& Corner : Turned.RoundedBoxVertices)
+	{
+		// (x, y) maps to (200 - y, x); the centre (35, 20) to (180, 35).
+		EXPECT_NEAR(Corner.X, 180.0 - Corner.LocalY, 1e-4);
+		EXPECT_NEAR(Corner.Y, 35.0 + Corner.LocalX, 1e-4);
+		EXPECT_FLOAT_EQ(std::fabs(Corner.LocalX), 26.f);
+		EXPECT_FLOAT_EQ(std::fabs(Corner.LocalY), 11.f);
+	}
 }
 
-TEST(CanvasRoundedBox, FillAndOutlineEachDrawOnlyWhenVisible)
+TEST(CanvasRoundedBox, FillAndRingCarryTheirEncodedColoursOnlyWhenVisible)
 {
-	const FLinearColor Fill(0.2f, 0.4f, 0.6f, 1.f);
-	const FLinearColor Ring(1.f, 0.5f, 0.f, 1.f);
+	const FLinearColor Fill(0.2f, 0.4f, 0.6f, 0.92f);
+	const FLinearColor Ring(1.f, 0.5f, 0.f, 0.5f);
+	const FLinearColor FillTarget = CanvasColorToTarget(Fill);
+	const FLinearColor RingTarget = CanvasColorToTarget(Ring);
+	const FLinearColor None(0.f, 0.f, 0.f, 0.f);
 	const FVector2D P(5.0, 5.0);
 	const FVector2D S(80.0, 40.0);
-	const auto HasOnly = [](const FCanvasGeometry& Geometry, const FLinearColor& Color)
+	const auto ExpectColours = [](const FCanvasGeometry& Geometry, const FLinearColor& ExpectedFill, const FLinearColor& ExpectedRing, float Width)
 	{
-		const FLinearColor Target = CanvasColorToTarget(Color);
-		bool bOnly = Geometry.Vertices.Num() > 0;
-		for (const FCanvasVertex& Vertex : Geometry.Vertices)
+		ASSERT_EQ(Geometry.RoundedBoxVertices.Num(), 4);
+		for (const FCanvasRoundedBoxVertex& Corner : Geometry.RoundedBoxVertices)
 		{
-			bOnly = bOnly && Vertex.R == Target.R && Vertex.G == Target.G && Vertex.B == Target.B;
+			EXPECT_EQ(FLinearColor(Corner.FillR, Corner.FillG, Corner.FillB, Corner.FillA), ExpectedFill);
+			EXPECT_EQ(FLinearColor(Corner.OutlineR, Corner.OutlineG, Corner.OutlineB, Corner.OutlineA), ExpectedRing);
+			EXPECT_FLOAT_EQ(Corner.OutlineWidth, Width);
 		}
-		return bOnly;
 	};
 	const FCanvasGeometry FillOnly = Build({RoundedBoxCommand(P, S, 10.f, Fill)});
-	EXPECT_TRUE(HasOnly(FillOnly, Fill));
+	ExpectColours(FillOnly, FillTarget, None, 0.f);
 	// No width, a width that counts as none, or a transparent ring colour: the fill alone.
 	for (const float Width : {0.f, -2.f, NaN})
 	{
-		EXPECT_TRUE(SameVertices(Build({RoundedBoxCommand(P, S, 10.f, Fill, Ring, Width)}), FillOnly)) << Width;
+		EXPECT_TRUE(SameBoxes(Build({RoundedBoxCommand(P, S, 10.f, Fill, Ring, Width)}), FillOnly)) << Width;
 	}
-	EXPECT_TRUE(SameVertices(Build({RoundedBoxCommand(P, S, 10.f, Fill, FLinearColor(1.f, 0.5f, 0.f, 0.f), 3.f)}), FillOnly));
-	// A transparent fill: the ring alone, and nothing of it past the inner edge.
-	const FCanvasGeometry RingOnly = Build({RoundedBoxCommand(P, S, 10.f, FLinearColor(0.2f, 0.4f, 0.6f, 0.f), Ring, 3.f)});
-	EXPECT_TRUE(HasOnly(RingOnly, Ring));
-	for (const FCanvasVertex& Vertex : RingOnly.Vertices)
+	EXPECT_TRUE(SameBoxes(Build({RoundedBoxCommand(P, S, 10.f, Fill, FLinearColor(1.f, 0.5f, 0.f, 0.f), 3.f)}), FillOnly));
+	// A transparent fill: the ring alone.
+	ExpectColours(Build({RoundedBoxCommand(P, S, 10.f, FLinearColor(0.2f, 0.4f, 0.6f, 0.f), Ring, 3.f)}), None, RingTarget, 3.f);
+	// Both, in the one quad.
+	ExpectColours(Build({RoundedBoxCommand(P, S, 10.f, Fill, Ring, 3.f)}), FillTarget, RingTarget, 3.f);
+}
+
+TEST(CanvasRoundedBox, BoxesGetBatchesOfTheirOwnInCommandOrder)
+{
+	FCanvas TileCanvas;
+	FCanvasTileItem TileItem(FVector2D(0.0, 0.0), FVector2D(20.0, 20.0), FLinearColor::White);
+	TileItem.BlendMode = SE_BLEND_Translucent;
+	TileItem.Draw(&TileCanvas);
+	const FCanvasDrawCommand Tile = TileCanvas.GetCommands()[0];
+	const FCanvasDrawCommand Box = RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(30.0, 20.0), 4.f, FLinearColor::White);
+	FCanvasDrawCommand Additive = Box;
+	Additive.BlendMode = SE_BLEND_Additive;
+	const FCanvasDrawCommand Invisible = RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(30.0, 20.0), 4.f, FLinearColor(1.f, 1.f, 1.f, 0.f));
+	const FVector2D ClipMin(0.0, 0.0);
+
+	FCanvas Canvas;
+	Canvas.AddCommand(FCanvasDrawCommand(Tile));
+	Canvas.AddCommand(FCanvasDrawCommand(Box));
+	Canvas.AddCommand(FCanvasDrawCommand(Box));
+	Canvas.AddCommand(FCanvasDrawCommand(Tile));
+	// A box that draws nothing does not split the tiles' batch.
+	Canvas.AddCommand(FCanvasDrawCommand(Invisible));
+	Canvas.AddCommand(FCanvasDrawCommand(Tile));
+	Canvas.AddCommand(Clipped(Box, ClipMin, FVector2D(50.0, 50.0)));
+	Canvas.PushRelativeTransform(FTranslationMatrix(FVector(5.0, 0.0, 0.0)));
+	Canvas.AddCommand(Clipped(Box, ClipMin, FVector2D(50.0, 50.0)));
+	Canvas.PopTransform();
+	Canvas.AddCommand(Clipped(Box, ClipMin, FVector2D(60.0, 50.0)));
+	Canvas.AddCommand(FCanvasDrawCommand(Additive));
+	Canvas.AddCommand(FCanvasDrawCommand(Tile));
+	FCanvasGeometry Geometry;
+	Canvas.BuildGeometry(Geometry);
+
+	struct FExpected
 	{
-		EXPECT_LE(-RoundedBoxDistance(Vertex.X, Vertex.Y, P, S, 10.0), 3.5 + 1e-4) << Vertex.X << ", " << Vertex.Y;
+		ECanvasBatchType Type;
+		ESimpleElementBlendMode BlendMode;
+		bool bClip;
+		int32 ClipMaxX;
+		int32 NumVertices;
+	};
+	constexpr ECanvasBatchType Triangles = ECanvasBatchType::Triangles;
+	constexpr ECanvasBatchType Boxes = ECanvasBatchType::RoundedBoxes;
+	const FExpected Expected[] = {
+		{Triangles, SE_BLEND_Translucent, false, 0, 6},
+		{Boxes, SE_BLEND_Translucent, false, 0, 8},
+		{Triangles, SE_BLEND_Translucent, false, 0, 12},
+		{Boxes, SE_BLEND_Translucent, true, 50, 8},
+		{Boxes, SE_BLEND_Translucent, true, 60, 4},
+		{Boxes, SE_BLEND_Additive, false, 0, 4},
+		{Triangles, SE_BLEND_Translucent, false, 0, 6},
+	};
+	ASSERT_EQ(Geometry.Batches.Num(), 7);
+	int32 Triangle = 0;
+	int32 Corner = 0;
+	for (int32 Index = 0; Index < 7; ++Index)
+	{
+		SCOPED_TRACE(Index);
+		const FCanvasBatch& Batch = Geometry.Batches[Index];
+		EXPECT_EQ(Batch.Type, Expected[Index].Type);
+		EXPECT_EQ(Batch.BlendMode, Expected[Index].BlendMode);
+		EXPECT_EQ(Batch.bClip, Expected[Index].bClip);
+		EXPECT_EQ(Batch.ClipMax.X, Expected[Index].ClipMaxX);
+		EXPECT_EQ(Batch.NumVertices, Expected[Index].NumVertices);
+		// Each kind runs on through its own array.
+		int32& Next = Batch.Type == Boxes ? Corner : Triangle;
+		EXPECT_EQ(Batch.FirstVertex, Next);
+		Next += Batch.NumVertices;
 	}
-	// Both: the ring comes after (over) the fill, in the same batch.
-	const FCanvasGeometry Both = Build({RoundedBoxCommand(P, S, 10.f, Fill, Ring, 3.f)});
-	ASSERT_EQ(Both.Batches.Num(), 1);
-	ASSERT_FALSE(Both.Vertices.IsEmpty());
-	const FLinearColor RingTarget = CanvasColorToTarget(Ring);
-	EXPECT_EQ(Both.Vertices.Last().R, RingTarget.R);
-	EXPECT_EQ(Both.Vertices[0].R, CanvasColorToTarget(Fill).R);
+	EXPECT_EQ(Triangle, Geometry.Vertices.Num());
+	EXPECT_EQ(Corner, Geometry.RoundedBoxVertices.Num());
+	// The moved box of the shared clipped batch is the second in it.
+	EXPECT_FLOAT_EQ(Geometry.RoundedBoxVertices[Geometry.Batches[3].FirstVertex + 4].X, 4.f);
+
+	// A new build starts from nothing.
+	Canvas.Reset(FIntPoint(10, 10));
+	Canvas.BuildGeometry(Geometry);
+	EXPECT_TRUE(Geometry.Batches.IsEmpty());
+	EXPECT_TRUE(Geometry.RoundedBoxVertices.IsEmpty());
 }
 
 TEST(CanvasGeometry, EmptyOrInvisibleCommandsDrawNothing)
@@ -696,6 +798,9 @@ TEST(CanvasGeometry, EmptyOrInvisibleCommandsDrawNothing)
 		{"box of negative width", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(-30.0, 10.0), 2.f, FLinearColor::White)},
 		{"box of NaN height", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(30.0, NaN), 2.f, FLinearColor::White)},
 		{"box at NaN", RoundedBoxCommand(FVector2D(NaN, 0.0), FVector2D(30.0, 10.0), 2.f, FLinearColor::White)},
+		{"box of infinite width", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(std::numeric_limits<double>::infinity(), 10.0), 2.f, FLinearColor::White)},
+		{"box too large for float pixels", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(1.0e300, 10.0), 2.f, FLinearColor::White)},
+		{"transparent box, ring of NaN width", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(30.0, 10.0), 2.f, Clear, FLinearColor::White, NaN)},
 		{"transparent box without a ring", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(30.0, 10.0), 2.f, Clear, FLinearColor::White, 0.f)},
 		{"transparent box, transparent ring", RoundedBoxCommand(FVector2D(0.0, 0.0), FVector2D(30.0, 10.0), 2.f, Clear, Clear, 2.f)},
 		{"image without texture", ImageCommand(FVector2D(0.0, 0.0), FVector2D(10.0, 10.0), nullptr)},
@@ -712,6 +817,7 @@ TEST(CanvasGeometry, EmptyOrInvisibleCommandsDrawNothing)
 	{
 		const FCanvasGeometry Geometry = Build({Case.Command});
 		EXPECT_TRUE(Geometry.Vertices.IsEmpty()) << Case.What;
+		EXPECT_TRUE(Geometry.RoundedBoxVertices.IsEmpty()) << Case.What;
 		EXPECT_TRUE(Geometry.Batches.IsEmpty()) << Case.What;
 	}
 	Unfilled->MarkAsGarbage();
@@ -733,7 +839,7 @@ TEST(CanvasGeometry, BatchesSplitWhereTheTextureOrTheClipChanges)
 
 	FCanvas Canvas;
 	Canvas.AddCommand(FCanvasDrawCommand(Tile));
-	// Rounded boxes are solid triangles: they join the tiles.
+	// Rounded boxes get batches of their own, between the tiles'.
 	Canvas.AddCommand(FCanvasDrawCommand(Box));
 	Canvas.AddCommand(Clipped(Tile, ClipMin, ClipMax));
 	// The clip is in view pixels: the transform does not move it.
@@ -751,28 +857,33 @@ TEST(CanvasGeometry, BatchesSplitWhereTheTextureOrTheClipChanges)
 
 	struct FExpected
 	{
+		ECanvasBatchType Type;
 		const UTexture2D* Texture;
 		bool bClip;
 		FIntPoint Max;
-		int32 Commands;
 	};
+	constexpr ECanvasBatchType Triangles = ECanvasBatchType::Triangles;
+	constexpr ECanvasBatchType Boxes = ECanvasBatchType::RoundedBoxes;
 	// A pixel is inside when its centre is: (10.5, 20) to (30.2, 40.7) lets columns 10 to 29 and
 	// rows 20 to 40 through.
 	const FExpected Expected[] = {
-		{nullptr, false, FIntPoint(0, 0), 2},
-		{nullptr, true, FIntPoint(30, 41), 2},
-		{nullptr, true, FIntPoint(31, 41), 1},
-		{First, false, FIntPoint(0, 0), 2},
-		{Second, false, FIntPoint(0, 0), 1},
-		{Second, true, FIntPoint(30, 41), 1},
-		{nullptr, false, FIntPoint(0, 0), 1},
+		{Triangles, nullptr, false, FIntPoint(0, 0)},
+		{Boxes, nullptr, false, FIntPoint(0, 0)},
+		{Triangles, nullptr, true, FIntPoint(30, 41)},
+		{Boxes, nullptr, true, FIntPoint(30, 41)},
+		{Triangles, nullptr, true, FIntPoint(31, 41)},
+		{Triangles, First, false, FIntPoint(0, 0)},
+		{Triangles, Second, false, FIntPoint(0, 0)},
+		{Triangles, Second, true, FIntPoint(30, 41)},
+		{Triangles, nullptr, false, FIntPoint(0, 0)},
 	};
-	ASSERT_EQ(Geometry.Batches.Num(), 7);
+	ASSERT_EQ(Geometry.Batches.Num(), 9);
 	int32 Total = 0;
-	for (int32 Index = 0; Index < 7; ++Index)
+	for (int32 Index = 0; Index < 9; ++Index)
 	{
 		const FCanvasBatch& Batch = Geometry.Batches[Index];
 		SCOPED_TRACE(Index);
+		EXPECT_EQ(Batch.Type, Expected[Index].Type);
 		EXPECT_EQ(Batch.Texture, Expected[Index].Texture);
 		EXPECT_EQ(Batch.FontCache, nullptr);
 		EXPECT_EQ(Batch.BlendMode, SE_BLEND_Translucent);
@@ -782,14 +893,19 @@ TEST(CanvasGeometry, BatchesSplitWhereTheTextureOrTheClipChanges)
 			EXPECT_EQ(Batch.ClipMin, FIntPoint(10, 20));
 			EXPECT_EQ(Batch.ClipMax, Expected[Index].Max);
 		}
+		if (Batch.Type == Boxes)
+		{
+			EXPECT_EQ(Batch.NumVertices, 4);
+			continue;
+		}
 		EXPECT_EQ(Batch.FirstVertex, Total);
 		Total += Batch.NumVertices;
 	}
 	EXPECT_EQ(Total, Geometry.Vertices.Num());
-	EXPECT_EQ(Geometry.Batches[3].NumVertices, 12);
+	EXPECT_EQ(Geometry.Batches[5].NumVertices, 12);
 	// The translated box moved; its clip did not.
-	const FCanvasVertex& Moved = Geometry.Vertices[Geometry.Batches[1].FirstVertex + 6];
-	EXPECT_GT(Moved.X, 40.f);
+	const FCanvasRoundedBoxVertex& Moved = Geometry.RoundedBoxVertices[Geometry.Batches[3].FirstVertex];
+	EXPECT_FLOAT_EQ(Moved.X, 49.f);
 	First->MarkAsGarbage();
 	Second->MarkAsGarbage();
 }
@@ -811,6 +927,7 @@ TEST(CanvasGeometry, ImagesMapTheWholeTextureTopDownAndEncodeTheTint)
 	ASSERT_EQ(Geometry.Batches.Num(), 2);
 	EXPECT_EQ(Geometry.Batches[0].Texture, Texture);
 	EXPECT_EQ(Geometry.Batches[0].BlendMode, SE_BLEND_Translucent);
+	EXPECT_EQ(Geometry.Batches[1].Type, ECanvasBatchType::RoundedBoxes);
 	EXPECT_EQ(Geometry.Batches[1].Texture, nullptr);
 	EXPECT_EQ(Geometry.Batches[1].BlendMode, SE_BLEND_Translucent);
 	ASSERT_EQ(Geometry.Batches[0].NumVertices, 6);

@@ -156,6 +156,7 @@ void FCanvas::AddCommand(FCanvasDrawCommand&& Command)
 void FCanvas::BuildGeometry(FCanvasGeometry& Out) const
 {
 	Out.Vertices.Reset();
+	Out.RoundedBoxVertices.Reset();
 	Out.Batches.Reset();
 	FCanvasGeometryBuilder Builder(Out);
 	for (const FCanvasDrawCommand& Command : Commands)

@@ -3,19 +3,20 @@
 #include "CoreMinimal.h"
 #include "Engine/CanvasTypes.h"
 
-// Appends triangles to a canvas geometry; a change of batch state opens a new batch.
+// Appends triangles and rounded boxes to a canvas geometry; a change of batch state opens a new batch.
 class FCanvasGeometryBuilder
 {
 public:
 	explicit FCanvasGeometryBuilder(FCanvasGeometry& InOut) : Out(InOut) {}
 
-	// The vertices that follow go to a batch with the state of State (its counts are ignored).
+	// What follows goes to a batch with the state of State (its run is ignored): vertices for a
+	// batch of triangles, rounded boxes for a batch of those.
 	void Begin(const FCanvasBatch& State)
 	{
 		if (Out.Batches.Num() == 0 || !SameState(Out.Batches.Last(), State))
 		{
 			FCanvasBatch Batch = State;
-			Batch.FirstVertex = Out.Vertices.Num();
+			Batch.FirstVertex = State.Type == ECanvasBatchType::RoundedBoxes ? Out.RoundedBoxVertices.Num() : Out.Vertices.Num();
 			Batch.NumVertices = 0;
 			Out.Batches.Add(Batch);
 		}
@@ -50,9 +51,19 @@ public:
 		Triangle(P0, P2, P3, Color);
 	}
 
+	// One rounded box: its four corners, top-left, top-right, bottom-right, bottom-left.
+	void RoundedBox(const FCanvasRoundedBoxVertex (&Corners)[4])
+	{
+		for (const FCanvasRoundedBoxVertex& Corner : Corners)
+		{
+			Out.RoundedBoxVertices.Add(Corner);
+		}
+		Out.Batches.Last().NumVertices += 4;
+	}
+
 	static bool SameState(const FCanvasBatch& A, const FCanvasBatch& B)
 	{
-		return A.BlendMode == B.BlendMode && A.FontCache == B.FontCache && A.Texture == B.Texture && A.bClip == B.bClip &&
+		return A.Type == B.Type && A.BlendMode == B.BlendMode && A.FontCache == B.FontCache && A.Texture == B.Texture && A.bClip == B.bClip &&
 			(!A.bClip || (A.ClipMin == B.ClipMin && A.ClipMax == B.ClipMax));
 	}
 
@@ -66,5 +77,5 @@ inline ESimpleElementBlendMode CanvasBlendedMode(ESimpleElementBlendMode BlendMo
 	return BlendMode == SE_BLEND_Opaque || BlendMode == SE_BLEND_Masked ? SE_BLEND_Translucent : BlendMode;
 }
 
-// The triangles of a RoundedBox command into a batch of State (blend mode and clip already set).
+// The quad of a RoundedBox command into a rounded-box batch of State (blend mode and clip already set).
 void BuildCanvasRoundedBox(FCanvasGeometryBuilder& Builder, const FCanvasDrawCommand& Command, const FCanvasBatch& State);

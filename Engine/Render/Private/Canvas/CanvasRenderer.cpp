@@ -47,6 +47,77 @@ void main()
 }
 )";
 
+	// Rounded boxes: one quad each. Local is the pixel relative to the box's centre; Shape the half
+	// size, the corner radius and the ring's width, in the box's pixels. What the pixels need of
+	// the box and of the box inside the ring is worked out once per corner here.
+	const char* const RoundedBoxVertexShaderSource = R"(#version 330 core
+layout(location = 0) in vec2 InPosition;
+layout(location = 1) in vec2 InLocal;
+layout(location = 2) in vec4 InShape;
+layout(location = 3) in vec4 InFill;
+layout(location = 4) in vec4 InOutline;
+uniform vec2 ViewSize;
+out vec2 Local;
+// The box's corner centres (xy) and radius (z); the inner box's radius (w).
+flat out vec4 Corners;
+// How much nearer its corner centres the inner box's are (x); the peak coverage of the box (y)
+// and of the inner box (z): their width when thinner than a pixel; how far inside the edge the
+// fill ends (w; everywhere unless the ring is opaque and a pixel or more wide).
+flat out vec4 Inner;
+flat out vec4 Fill;
+flat out vec4 Outline;
+void main()
+{
+	gl_Position = vec4(InPosition.x / ViewSize.x * 2.0 - 1.0, 1.0 - InPosition.y / ViewSize.y * 2.0, 0.0, 1.0);
+	Local = InLocal;
+	vec2 Half = InShape.xy;
+	float Radius = InShape.z;
+	float Width = InShape.w;
+	vec2 InnerHalf = Half - Width;
+	Corners = vec4(Half - Radius, Radius, max(Radius - Width, 0.0));
+	// Under an opaque ring the fill starts where the ring is whole: none of it tints the ring's
+	// outer fringe, and no background shows through at its inner one.
+	float FillEnd = InOutline.a >= 1.0 && Width >= 1.0 ? 0.5 - Width : 1.0e30;
+	Inner = vec4(max(Width - Radius, 0.0), clamp(2.0 * min(Half.x, Half.y), 0.0, 1.0), clamp(2.0 * min(InnerHalf.x, InnerHalf.y), 0.0, 1.0), FillEnd);
+	Fill = InFill;
+	Outline = InOutline;
+}
+)";
+
+	// Coverage falls from full to none across the pixel centred on an edge. The ring is the box
+	// less the inner box and lies over the fill; the colours come encoded.
+	const char* const RoundedBoxFragmentShaderSource = R"(#version 330 core
+in vec2 Local;
+flat in vec4 Corners;
+flat in vec4 Inner;
+flat in vec4 Fill;
+flat in vec4 Outline;
+out vec4 FragColor;
+
+// Signed distance from the edge (negative inside), Q being the pixel's offset from the nearest
+// corner centre with its signs folded away.
+float EdgeDistance(vec2 Q, float Radius)
+{
+	return length(max(Q, 0.0)) + min(max(Q.x, Q.y), 0.0) - Radius;
+}
+
+void main()
+{
+	vec2 Q = abs(Local) - Corners.xy;
+	float Distance = EdgeDistance(Q, Corners.z);
+	float Box = min(clamp(0.5 - Distance, 0.0, 1.0), Inner.y);
+	float Hole = min(clamp(0.5 - EdgeDistance(Q + Inner.x, Corners.w), 0.0, 1.0), Inner.z);
+	float RingAlpha = Outline.a * max(Box - Hole, 0.0);
+	float FillAlpha = Distance <= Inner.w ? Fill.a * Box * (1.0 - RingAlpha) : 0.0;
+	float Alpha = RingAlpha + FillAlpha;
+	if (Alpha <= 0.0)
+	{
+		discard;
+	}
+	FragColor = vec4((Outline.rgb * RingAlpha + Fill.rgb * FillAlpha) / Alpha, Alpha);
+}
+)";
+
 	constexpr GLint CoverageMode = 0;
 	constexpr GLint ImageMode = 1;
 
@@ -82,6 +153,13 @@ struct FCanvasRenderer::FImpl
 	GLint ModeLocation = -1;
 	GLuint VertexArray = 0;
 	GLuint VertexBuffer = 0;
+	GLuint BoxProgram = 0;
+	GLint BoxViewSizeLocation = -1;
+	GLuint BoxVertexArray = 0;
+	GLuint BoxVertexBuffer = 0;
+	// Two triangles per box, for BoxIndexCapacity boxes.
+	GLuint BoxIndexBuffer = 0;
+	int32 BoxIndexCapacity = 0;
 	GLuint WhiteTexture = 0;
 	bool bFailed = false;
 	std::unordered_map<FFontCache*, FAtlasTexture> Atlases;
@@ -100,12 +178,19 @@ struct FCanvasRenderer::FImpl
 		}
 		FString Error;
 		Program = LinkGLProgram(VertexShaderSource, FragmentShaderSource, Error);
-		if (!Program)
+		BoxProgram = Program ? LinkGLProgram(RoundedBoxVertexShaderSource, RoundedBoxFragmentShaderSource, Error) : 0;
+		if (!Program || !BoxProgram)
 		{
 			EngineReport(FString(TEXT("Canvas: ")) + Error + TEXT("; the HUD is not drawn"));
+			if (Program)
+			{
+				glDeleteProgram(Program);
+				Program = 0;
+			}
 			bFailed = true;
 			return false;
 		}
+		BoxViewSizeLocation = glGetUniformLocation(BoxProgram, "ViewSize");
 		ViewSizeLocation = glGetUniformLocation(Program, "ViewSize");
 		ModeLocation = glGetUniformLocation(Program, "Mode");
 		glUseProgram(Program);
@@ -123,8 +208,27 @@ struct FCanvasRenderer::FImpl
 		glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, Stride, reinterpret_cast<const void*>(offsetof(FCanvasVertex, U)));
 		glEnableVertexAttribArray(2);
 		glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, Stride, reinterpret_cast<const void*>(offsetof(FCanvasVertex, R)));
+		glGenVertexArrays(1, &BoxVertexArray);
+		glGenBuffers(1, &BoxVertexBuffer);
+		glGenBuffers(1, &BoxIndexBuffer);
+		glBindVertexArray(BoxVertexArray);
+		glBindBuffer(GL_ARRAY_BUFFER, BoxVertexBuffer);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, BoxIndexBuffer);
+		const GLsizei BoxStride = sizeof(FCanvasRoundedBoxVertex);
+		const auto BoxAttribute = [BoxStride](GLuint Index, GLint Count, size_t Offset)
+		{
+			glEnableVertexAttribArray(Index);
+			glVertexAttribPointer(Index, Count, GL_FLOAT, GL_FALSE, BoxStride, reinterpret_cast<const void*>(Offset));
+		};
+		BoxAttribute(0, 2, offsetof(FCanvasRoundedBoxVertex, X));
+		BoxAttribute(1, 2, offsetof(FCanvasRoundedBoxVertex, LocalX));
+		BoxAttribute(2, 4, offsetof(FCanvasRoundedBoxVertex, HalfX));
+		BoxAttribute(3, 4, offsetof(FCanvasRoundedBoxVertex, FillR));
+		BoxAttribute(4, 4, offsetof(FCanvasRoundedBoxVertex, OutlineR));
 		glBindVertexArray(0);
 		glBindBuffer(GL_ARRAY_BUFFER, 0);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+		BoxIndexCapacity = 0;
 
 		const uint8 White = 255;
 		glGenTextures(1, &WhiteTexture);
@@ -291,7 +395,55 @@ struct FCanvasRenderer::FImpl
 			glDeleteProgram(Program);
 			Program = 0;
 		}
+		if (BoxIndexBuffer)
+		{
+			glDeleteBuffers(1, &BoxIndexBuffer);
+			BoxIndexBuffer = 0;
+		}
+		BoxIndexCapacity = 0;
+		if (BoxVertexBuffer)
+		{
+			glDeleteBuffers(1, &BoxVertexBuffer);
+			BoxVertexBuffer = 0;
+		}
+		if (BoxVertexArray)
+		{
+			glDeleteVertexArrays(1, &BoxVertexArray);
+			BoxVertexArray = 0;
+		}
+		if (BoxProgram)
+		{
+			glDeleteProgram(BoxProgram);
+			BoxProgram = 0;
+		}
 		bFailed = false;
+	}
+
+	// Uploads the rounded-box corners, and indices for at least as many boxes; expects the box
+	// vertex array bound.
+	void UploadRoundedBoxes(const TArray<FCanvasRoundedBoxVertex>& Vertices)
+	{
+		glBindBuffer(GL_ARRAY_BUFFER, BoxVertexBuffer);
+		glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Vertices.Num() * sizeof(FCanvasRoundedBoxVertex)), Vertices.GetData(), GL_STREAM_DRAW);
+		const int32 Boxes = Vertices.Num() / 4;
+		if (Boxes <= BoxIndexCapacity)
+		{
+			return;
+		}
+		// Half as many again, so a menu that gains a box now and then does not rebuild them each frame.
+		const int32 Capacity = FMath::Max(Boxes, BoxIndexCapacity + BoxIndexCapacity / 2);
+		TArray<uint32> Indices;
+		Indices.Reserve(Capacity * 6);
+		for (int32 Box = 0; Box < Capacity; ++Box)
+		{
+			const uint32 First = static_cast<uint32>(Box) * 4;
+			for (const uint32 Corner : {0u, 1u, 2u, 0u, 2u, 3u})
+			{
+				Indices.Add(First + Corner);
+			}
+		}
+		glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(Indices.Num() * sizeof(uint32)), Indices.GetData(), GL_STATIC_DRAW);
+		BoxIndexCapacity = Capacity;
 	}
 
 	static void SetBlendMode(ESimpleElementBlendMode BlendMode)
@@ -376,7 +528,7 @@ void FCanvasRenderer::Draw(const FCanvas& Canvas, FIntPoint ViewSize)
 	}
 	Canvas.BuildGeometry(Impl->Geometry);
 	const FCanvasGeometry& Geometry = Impl->Geometry;
-	if (Geometry.Vertices.Num() == 0 || !Impl->EnsureObjects())
+	if ((Geometry.Vertices.Num() == 0 && Geometry.RoundedBoxVertices.Num() == 0) || !Impl->EnsureObjects())
 	{
 		return;
 	}
@@ -402,19 +554,39 @@ void FCanvasRenderer::Draw(const FCanvas& Canvas, FIntPoint ViewSize)
 	glDisable(GL_FRAMEBUFFER_SRGB);
 	glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-	glUseProgram(Impl->Program);
-	glUniform2f(Impl->ViewSizeLocation, static_cast<float>(ViewSize.X), static_cast<float>(ViewSize.Y));
-	glBindVertexArray(Impl->VertexArray);
-	glBindBuffer(GL_ARRAY_BUFFER, Impl->VertexBuffer);
-	glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Geometry.Vertices.Num() * sizeof(FCanvasVertex)), Geometry.Vertices.GetData(), GL_STREAM_DRAW);
+	// Each kind of vertex gets its buffer filled once; the batches then switch between the two
+	// programs in command order.
+	const float ViewX = static_cast<float>(ViewSize.X);
+	const float ViewY = static_cast<float>(ViewSize.Y);
+	if (Geometry.RoundedBoxVertices.Num() > 0)
+	{
+		glBindVertexArray(Impl->BoxVertexArray);
+		Impl->UploadRoundedBoxes(Geometry.RoundedBoxVertices);
+		glUseProgram(Impl->BoxProgram);
+		glUniform2f(Impl->BoxViewSizeLocation, ViewX, ViewY);
+	}
+	if (Geometry.Vertices.Num() > 0)
+	{
+		glBindBuffer(GL_ARRAY_BUFFER, Impl->VertexBuffer);
+		glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Geometry.Vertices.Num() * sizeof(FCanvasVertex)), Geometry.Vertices.GetData(), GL_STREAM_DRAW);
+		glUseProgram(Impl->Program);
+		glUniform2f(Impl->ViewSizeLocation, ViewX, ViewY);
+	}
 	glActiveTexture(GL_TEXTURE0);
 	GLint Mode = -1;
 	bool bScissor = false;
+	bool bProgramBound = false;
+	ECanvasBatchType BoundType = ECanvasBatchType::Triangles;
 	for (const FCanvasBatch& Batch : Geometry.Batches)
 	{
+		const bool bBoxes = Batch.Type == ECanvasBatchType::RoundedBoxes;
 		GLuint Texture = Impl->WhiteTexture;
 		GLint BatchMode = CoverageMode;
-		if (Batch.FontCache)
+		if (bBoxes)
+		{
+			Texture = 0;
+		}
+		else if (Batch.FontCache)
 		{
 			Texture = Impl->Atlases[Batch.FontCache].Texture;
 		}
@@ -423,7 +595,7 @@ void FCanvasRenderer::Draw(const FCanvas& Canvas, FIntPoint ViewSize)
 			Texture = Impl->FindImage(*Batch.Texture);
 			BatchMode = ImageMode;
 		}
-		if (!Texture)
+		if (!bBoxes && !Texture)
 		{
 			continue;
 		}
@@ -452,13 +624,28 @@ void FCanvasRenderer::Draw(const FCanvas& Canvas, FIntPoint ViewSize)
 				glDisable(GL_SCISSOR_TEST);
 			}
 		}
+		if (!bProgramBound || Batch.Type != BoundType)
+		{
+			bProgramBound = true;
+			BoundType = Batch.Type;
+			glUseProgram(bBoxes ? Impl->BoxProgram : Impl->Program);
+			glBindVertexArray(bBoxes ? Impl->BoxVertexArray : Impl->VertexArray);
+		}
+		FImpl::SetBlendMode(Batch.BlendMode);
+		if (bBoxes)
+		{
+			// Six indices per box of four corners.
+			const GLsizei Count = static_cast<GLsizei>(Batch.NumVertices / 4 * 6);
+			const size_t FirstIndex = static_cast<size_t>(Batch.FirstVertex / 4) * 6;
+			glDrawElements(GL_TRIANGLES, Count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(FirstIndex * sizeof(uint32)));
+			continue;
+		}
 		if (BatchMode != Mode)
 		{
 			Mode = BatchMode;
 			glUniform1i(Impl->ModeLocation, Mode);
 		}
 		glBindTexture(GL_TEXTURE_2D, Texture);
-		FImpl::SetBlendMode(Batch.BlendMode);
 		glDrawArrays(GL_TRIANGLES, Batch.FirstVertex, Batch.NumVertices);
 	}
 	glDisable(GL_SCISSOR_TEST);

@@ -27,8 +27,10 @@ enum class ECanvasCommandType : uint8
 	NGon,	// Position = centre, Radius, NumSides
 	Text,	// Position = top-left of the text box, Size = the box, Text, Font, Scale
 	// Position, Size = the rectangle; Color = fill; OutlineColor and Thickness = a ring inside the
-	// edge, over the fill; CornerRadius (clamped to half the smaller side). Anti-aliased, so always
-	// blended: Opaque and Masked draw as Translucent.
+	// edge, over the fill; CornerRadius (clamped to half the smaller side). Anti-aliased: coverage
+	// falls from full to none across the pixel centred on the edge, and a ring (or box) thinner than
+	// a pixel fades by its width. Under an opaque ring of a pixel or more the fill stops inside the
+	// ring, clear of its outer edge. Always blended: Opaque and Masked draw as Translucent.
 	RoundedBox,
 	// Position, Size = the rectangle (UV 0,0 top-left to 1,1 bottom-right); Texture; Color = the
 	// tint, encoded like every canvas colour, times the texel (alpha too). Blended with the
@@ -84,10 +86,50 @@ struct FCanvasVertex
 	float A = 1.f;
 };
 
-// A run of triangles with one blend mode, one texture and one clip. The texture is the atlas of
-// FontCache (coverage in red), else Texture (RGBA, times the vertex colour), else solid white.
+// One corner of the quad a rounded box is drawn as. The quad is the box grown by a pixel on each
+// side for the anti-aliased fringe; the shape is computed per pixel from what the corners carry.
+// Lengths are in the box's own pixels (its size times the scale of the command's transform).
+struct FCanvasRoundedBoxVertex
+{
+	// View pixels (origin top-left, +Y down).
+	float X = 0.f;
+	float Y = 0.f;
+	// The corner relative to the box's centre.
+	float LocalX = 0.f;
+	float LocalY = 0.f;
+	float HalfX = 0.f;
+	float HalfY = 0.f;
+	// The corner radius, clamped to the smaller half size.
+	float Radius = 0.f;
+	// The ring's width inside the edge, at most the smaller half size; 0 draws no ring.
+	float OutlineWidth = 0.f;
+	// Fill and ring colours as they are to be written (RGB sRGB-encoded, alpha as given).
+	float FillR = 0.f;
+	float FillG = 0.f;
+	float FillB = 0.f;
+	float FillA = 0.f;
+	float OutlineR = 0.f;
+	float OutlineG = 0.f;
+	float OutlineB = 0.f;
+	float OutlineA = 0.f;
+};
+
+// What the vertices of a batch are.
+enum class ECanvasBatchType : uint8
+{
+	// Triangles of FCanvasGeometry::Vertices.
+	Triangles,
+	// Rounded boxes of FCanvasGeometry::RoundedBoxVertices: four corners each, top-left, top-right,
+	// bottom-right, bottom-left, drawn as the triangles (0, 1, 2) and (0, 2, 3).
+	RoundedBoxes
+};
+
+// A run of triangles or rounded boxes with one blend mode, one texture and one clip. The texture
+// of triangles is the atlas of FontCache (coverage in red), else Texture (RGBA, times the vertex
+// colour), else solid white; rounded boxes have none.
 struct FCanvasBatch
 {
+	ECanvasBatchType Type = ECanvasBatchType::Triangles;
 	ESimpleElementBlendMode BlendMode = SE_BLEND_Opaque;
 	FFontCache* FontCache = nullptr;
 	const UTexture2D* Texture = nullptr;
@@ -95,6 +137,7 @@ struct FCanvasBatch
 	bool bClip = false;
 	FIntPoint ClipMin = FIntPoint(0, 0);
 	FIntPoint ClipMax = FIntPoint(0, 0);
+	// The batch's run in the array its type names.
 	int32 FirstVertex = 0;
 	int32 NumVertices = 0;
 };
@@ -102,6 +145,7 @@ struct FCanvasBatch
 struct FCanvasGeometry
 {
 	TArray<FCanvasVertex> Vertices;
+	TArray<FCanvasRoundedBoxVertex> RoundedBoxVertices;
 	TArray<FCanvasBatch> Batches;
 };
 
@@ -137,13 +181,12 @@ public:
 	void AddCommand(FCanvasDrawCommand&& Command);
 	const TArray<FCanvasDrawCommand>& GetCommands() const { return Commands; }
 
-	// Triangles of every command in order; consecutive commands with the same blend mode, texture
-	// and clip share a batch. Lines are quads centred on the segment (no caps, at least 1 pixel
-	// thick); n-gons are fans over corner k at angle k * 2pi / NumSides; text sits at Position
-	// snapped to whole pixels. Rounded boxes are fans and strips with corner arcs fine enough for
-	// their radius in pixels and a one-pixel fringe that fades to transparent across each edge
-	// (vertex alpha), centred on the edge. Images are one quad. A command clipped to nothing adds
-	// nothing.
+	// The geometry of every command in order; consecutive commands of the same batch type, blend
+	// mode, texture and clip share a batch. Lines are quads centred on the segment (no caps, at
+	// least 1 pixel thick); n-gons are fans over corner k at angle k * 2pi / NumSides; text sits at
+	// Position snapped to whole pixels; images are one quad. Rounded boxes go to batches of their
+	// own type, one quad each, whose coverage the renderer computes per pixel. A command clipped to
+	// nothing adds nothing.
 	void BuildGeometry(FCanvasGeometry& Out) const;
 
 private:
