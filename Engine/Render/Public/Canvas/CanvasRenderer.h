@@ -29,7 +29,8 @@ const FCanvas& GetLastHUDCanvas();
 // the gamma-encoded target. Owns GL objects of the context current when it first draws: make it
 // and release it (Release or the destructor) while that context is current. Each image texture is
 // uploaded once (RGBA8, mipmapped, linear, clamped), again when its pixel serial changes, and
-// freed by the first Draw after its object has been collected.
+// freed by the first Draw after its object has been collected. Rounded boxes are drawn by a second
+// program, one quad each, their coverage worked out per pixel from their distance to the edge.
 class FCanvasRenderer
 {
 public:
